@@ -1,0 +1,159 @@
+/* kxeval.h: the public C interface of the Kexla formula engine (libkxeval.so).
+ *
+ * A host compiles a formula once on a handle and evaluates it on request against its
+ * own variables, constants and functions. Every function that can fail returns a
+ * 16-bit status: 1 is success, any other code has a message (KXGETERRORSTRING).
+ * The library is single-threaded: call it from one thread at a time. */
+#ifndef KXEVAL_H
+#define KXEVAL_H
+
+#include <stdint.h>
+
+#if defined(KX_BUILDING_LIBRARY)
+#define KX_API __attribute__((visibility("default")))
+#else
+#define KX_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Type codes of TExprValue.Type. */
+enum {
+  KX_INTEGER = 0, KX_BOOLEAN = 1, KX_CHAR = 2, KX_FLOAT = 3, KX_STRING = 4, KX_POINTER = 5,
+  KX_PCHAR = 6, KX_OBJECT = 7, KX_CLASS = 8, KX_DATE = 9, KX_BOOL = 10, KX_ANY = 11,
+  KX_NOVALUE = 14
+};
+
+/* Flag bits of TExprValue.Flags. */
+enum { KX_OWNS_PAYLOAD = 1, KX_CONSTANT_MARK = 4 };
+
+/* The ten-byte value record: a wire format shared with the library. A String payload
+ * points to a length-prefixed string (length byte, then at most 255 characters). */
+#pragma pack(push, 1)
+typedef struct TExprValue {
+  uint8_t Flags;          /* bit 0 OwnsPayload, bit 2 ConstantMark */
+  uint8_t Type;           /* type code 0..11, 14 */
+  union {
+    int32_t Integer;      /* Integer */
+    uint8_t Boolean;      /* Boolean */
+    uint8_t Char;         /* Char */
+    double Float;         /* Float and Date: days since 31 December of year 0 */
+    const unsigned char *String;  /* length-prefixed string */
+    void *Pointer;        /* Pointer, Object, Class */
+    char *PChar;          /* NUL-terminated buffer */
+    uint16_t BOOL;        /* BOOL */
+    uint8_t Raw[8];
+  } Payload;
+} TExprValue;             /* sizeof == 10 */
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(TExprValue) == 10, "TExprValue is a ten-byte wire format");
+#else
+_Static_assert(sizeof(TExprValue) == 10, "TExprValue is a ten-byte wire format");
+#endif
+
+/* Host procedures the library calls. */
+typedef void (*KXFunctionProc)(uint8_t ArgCount, TExprValue *Args, TExprValue *Result,
+                               int16_t *Status, int32_t UserData);
+typedef int16_t (*KXFindVarCallback)(const char *Name, uint8_t *VarType, int32_t *Data,
+                                     int32_t CallbackData);
+typedef int16_t (*KXGetVarCallback)(const char *Name, TExprValue *Value, int32_t Data,
+                                    int32_t CallbackData);
+typedef int16_t (*KXSetVarCallback)(const char *Name, const TExprValue *Value, int32_t Data,
+                                    int32_t CallbackData);
+typedef void (*KXEnumCallback)(const char *Name, uint8_t ResultType, const char *Signature,
+                               uint8_t MinArgs, int32_t UserData);
+
+/* Frame and errors. */
+KX_API int32_t KXINITEXPRESSION(int32_t UserData);
+KX_API int16_t KXFREEEXPRESSION(int32_t Handle);
+KX_API void KXGETERRORSTRING(int16_t Code, char *Buffer, uint16_t MaxLen);
+KX_API int16_t KXGETERRORPOS(int32_t Handle, int16_t *Pos);
+
+/* Formulas and results. */
+KX_API int16_t KXSETEXPRESSION(int32_t Handle, const char *Text);
+KX_API int16_t KXREPARSEEXPRESSION(int32_t Handle);
+KX_API int16_t KXGETEXPRESSION(int32_t Handle, char *Buffer, uint16_t MaxLen);
+KX_API int16_t KXCLEAREXPRESSION(int32_t Handle);
+KX_API int16_t KXGETRETURNTYPE(int32_t Handle);
+KX_API int16_t KXEVALUATE(int32_t Handle, char *Buffer, uint16_t MaxLen);
+KX_API int16_t KXEVALUATEPRIM(int32_t Handle, TExprValue *Value);
+KX_API void KXFREEVALUE(TExprValue *Value);
+KX_API TExprValue KXCOPYVALUE(const TExprValue *Source);
+KX_API int16_t KXGETSTRINGRESULT(int32_t Handle, char *Buffer, uint16_t MaxLen);
+KX_API int16_t KXGETFLOATRESULT(int32_t Handle, double *Result);
+KX_API int16_t KXGETBOOLEANRESULT(int32_t Handle, int16_t *Result);
+KX_API int16_t KXGETINTEGERRESULT(int32_t Handle, int32_t *Result);
+KX_API int16_t KXGETDATERESULT(int32_t Handle, double *Result);
+KX_API int16_t KXEVALEXPRESSION(const char *Formula, uint8_t *ResultType, char *Buffer,
+                                uint16_t MaxLen);
+
+/* Variables of a handle. */
+KX_API int16_t KXADDVARIABLE(int32_t Handle, const char *Name, uint8_t Type);
+KX_API int16_t KXPARSEADDVARIABLE(int32_t Handle, const char *Name, const char *Formula);
+KX_API int16_t KXSETVARIABLEPRIM(int32_t Handle, const char *Name, const TExprValue *Value);
+KX_API int16_t KXSETVARFROMSTRING(int32_t Handle, const char *Name, const char *Text);
+KX_API int16_t KXSETSTRINGVARIABLE(int32_t Handle, const char *Name, const char *Text);
+KX_API int16_t KXSETINTEGERVARIABLE(int32_t Handle, const char *Name, int32_t N);
+KX_API int16_t KXSETFLOATVARIABLE(int32_t Handle, const char *Name, double X);
+KX_API int16_t KXSETBOOLEANVARIABLE(int32_t Handle, const char *Name, int16_t B);
+KX_API int16_t KXSETDATEVARIABLE(int32_t Handle, const char *Name, double X);
+KX_API int16_t KXGETVARIABLEPRIM(int32_t Handle, const char *Name, TExprValue *Value);
+KX_API int16_t KXGETVARASSTRING(int32_t Handle, const char *Name, char *Buffer, uint16_t MaxLen);
+KX_API int16_t KXGETSTRINGVARIABLE(int32_t Handle, const char *Name, char *Buffer,
+                                   uint16_t MaxLen);
+KX_API int16_t KXGETINTEGERVARIABLE(int32_t Handle, const char *Name, int32_t *Result);
+KX_API int16_t KXGETFLOATVARIABLE(int32_t Handle, const char *Name, double *Result);
+KX_API int16_t KXGETBOOLEANVARIABLE(int32_t Handle, const char *Name, int16_t *Result);
+KX_API int16_t KXGETDATEVARIABLE(int32_t Handle, const char *Name, double *Result);
+KX_API int16_t KXPEEKVARIABLE(int32_t Handle, int16_t Index, char *NameBuffer, uint16_t MaxLen,
+                              TExprValue *Value);
+KX_API int16_t KXPEEKVARVB(int32_t Handle, int16_t Index, char *NameBuffer, uint16_t NameMaxLen,
+                           int16_t *VarType, char *ValueBuffer, uint16_t ValueMaxLen);
+KX_API int16_t KXGETVARPTR(int32_t Handle, const char *Name, uint8_t *VarType, void **Address);
+KX_API int16_t KXFREEVARIABLE(int32_t Handle, const char *Name);
+KX_API int16_t KXFREEVARIABLELIST(int32_t Handle);
+KX_API int16_t KXGETVARIABLECOUNT(int32_t Handle);
+KX_API int16_t KXSETVARIABLECALLBACKS(int32_t Handle, KXFindVarCallback Find,
+                                      KXGetVarCallback Get, KXSetVarCallback Set,
+                                      int32_t CallbackData);
+
+/* Constants and functions, library-wide. */
+KX_API int16_t KXADDCONSTANTPRIM(const char *Name, const TExprValue *Value);
+KX_API int16_t KXPARSEADDCONSTANT(const char *Name, const char *Formula);
+KX_API int16_t KXADDSTRINGCONSTANT(const char *Name, const char *Text);
+KX_API int16_t KXADDDATECONSTANT(const char *Name, double X);
+KX_API int16_t KXADDNUMERICCONSTANT(const char *Name, double X);
+KX_API int16_t KXADDBOOLEANCONSTANT(const char *Name, int16_t B);
+KX_API int16_t KXGETCONSTANTPRIM(const char *Name, TExprValue *Value);
+KX_API int16_t KXGETCONSTASSTRING(const char *Name, char *Buffer, uint16_t MaxLen);
+KX_API int16_t KXFREECONSTANT(const char *Name);
+KX_API int16_t KXFREECONSTANTS(void);
+KX_API int16_t KXGETFUNCTIONCOUNT(void);
+KX_API int16_t KXENUMFUNCTIONS(KXEnumCallback Callback, int32_t UserData);
+KX_API int16_t KXGETFUNCTIONPROTO(const char *Name, int32_t Reserved, char *SignatureBuffer,
+                                  uint8_t *MinArgs);
+KX_API int16_t KXREGISTERFUNCTION(const char *Name, uint8_t ResultType, const char *Signature,
+                                  int16_t MinArgs, KXFunctionProc Proc);
+KX_API int16_t KXUNREGISTERFUNCTION(int16_t Id);
+
+/* String and date helpers. Results of the PAS forms go into a 256-byte buffer the
+ * caller passes first (length byte and up to 255 characters). */
+KX_API void KXSTRNCPY(char *Dest, const unsigned char *Source, uint16_t MaxLen);
+KX_API unsigned char *KXCREATESTRING(const char *Text);
+KX_API unsigned char *KXSTRINGFROMLPZ(const char *Text);
+KX_API unsigned char *KXSTRINGFROMPAS(const unsigned char *S);
+KX_API void KXSTRINGTOPASSTRING(unsigned char *Result, const unsigned char *S);
+KX_API void KXLPZTODATE(const char *Text, double *Date);
+KX_API void KXSTRINGTODATE(const unsigned char *S, double *Date);
+KX_API double KXPASSTRINGTODATE(const unsigned char *S);
+KX_API void KXDATETOPASSTRING(unsigned char *Result, double X);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KXEVAL_H */

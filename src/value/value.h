@@ -1,0 +1,88 @@
+// The value record: type codes, makers, copy and release, and length-prefixed strings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+#include "kxeval.h"
+
+namespace kx {
+
+enum class TValueType : uint8_t {
+  Integer = 0, Boolean = 1, Char = 2, Float = 3, String = 4, Pointer = 5, PChar = 6,
+  Object = 7, Class = 8, Date = 9, BOOL = 10, ANY = 11, NoValue = 14
+};
+
+constexpr uint8_t FlagOwnsPayload = 1;
+constexpr uint8_t FlagConstantMark = 4;
+
+// Letter of type code N is TypeLetters[N] for N in 0..11.
+constexpr char TypeLetters[] = "IBCFSPZOKDLA";
+
+static_assert(sizeof(TExprValue) == 10, "the record is a wire format");
+static_assert(offsetof(TExprValue, Payload) == 2, "payload follows flags and type");
+static_assert(std::is_trivially_copyable_v<TExprValue>, "hosts copy records bytewise");
+
+inline TValueType TypeOf(const TExprValue& Value) { return static_cast<TValueType>(Value.Type); }
+
+// Length-prefixed strings: a length byte, then that many characters, no terminator.
+constexpr std::size_t MaxStringLength = 255;
+
+// The one empty string: never allocated, never released.
+extern const unsigned char SharedEmptyString[1];
+
+// Read-only view of a length-prefixed string; a null pointer reads as empty.
+class TPasView {
+ public:
+  TPasView(const unsigned char* Source) : Data(Source) {}  // NOLINT: implicit on purpose
+  uint8_t Length() const { return Data == nullptr ? 0 : Data[0]; }
+  const char* Chars() const {
+    return Data == nullptr ? "" : reinterpret_cast<const char*>(Data + 1);
+  }
+  std::string_view View() const { return std::string_view(Chars(), Length()); }
+ private:
+  const unsigned char* Data;
+};
+
+// A new heap string holding Text cut to 255 characters; the shared empty string for "".
+const unsigned char* NewPasString(std::string_view Text);
+// Releases a string from NewPasString; null and the shared empty string are ignored.
+void FreePasString(const unsigned char* S);
+
+void InitValue(TExprValue& Value, TValueType Type);
+void MakeInteger(TExprValue& Value, int32_t N);
+void MakeBoolean(TExprValue& Value, uint8_t B);
+void MakeChar(TExprValue& Value, uint8_t C);
+void MakeFloat(TExprValue& Value, double X);
+void MakeDate(TExprValue& Value, double X);
+void MakeBOOL(TExprValue& Value, uint16_t N);
+void MakeString(TExprValue& Value, const unsigned char* S);  // S is length-prefixed
+void MakeString(TExprValue& Value, std::string_view Text);   // cut to 255 characters
+void CopyValue(TExprValue& Dest, const TExprValue& Source);  // Dest is overwritten, not freed
+void FreeValue(TExprValue& Value);
+TValueType TypeFromLetter(char Letter);
+
+// Owns one record while C++ code holds it; Get() still hands out the plain ten-byte struct.
+class TOwnedValue {
+ public:
+  TOwnedValue() { Forget(); }
+  explicit TOwnedValue(const TExprValue& Source) { CopyValue(Value, Source); }
+  TOwnedValue(TOwnedValue&& Other) noexcept : Value(Other.Value) { Other.Forget(); }
+  TOwnedValue(const TOwnedValue&) = delete;
+  TOwnedValue& operator=(const TOwnedValue&) = delete;
+  TOwnedValue& operator=(TOwnedValue&& Other) noexcept {
+    if (this != &Other) { FreeValue(Value); Value = Other.Value; Other.Forget(); }
+    return *this;
+  }
+  ~TOwnedValue() { FreeValue(Value); }
+  TExprValue& Get() { return Value; }
+  const TExprValue& Get() const { return Value; }
+  TExprValue Release() { TExprValue out = Value; Forget(); return out; }  // caller frees it
+ private:
+  void Forget() { InitValue(Value, TValueType::NoValue); }
+  TExprValue Value;
+};
+
+}  // namespace kx

@@ -1,0 +1,75 @@
+// The value record: layout, makers, copies and ownership.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "value/value.h"
+
+namespace kx {
+namespace {
+
+TEST(ValueRecord, IsTenPackedBytes) {
+  EXPECT_EQ(sizeof(TExprValue), 10u);
+  EXPECT_EQ(offsetof(TExprValue, Payload), 2u);
+}
+
+TEST(ValueRecord, EmptyStringIsShared) {
+  TExprValue a, b;
+  MakeString(a, std::string_view(""));
+  MakeString(b, SharedEmptyString);
+  EXPECT_EQ(a.Payload.String, SharedEmptyString);
+  EXPECT_EQ(b.Payload.String, SharedEmptyString);
+  FreeValue(a);
+  FreeValue(b);
+}
+
+TEST(ValueRecord, CopyOfBorrowedStringOwnsSeparateStorage) {
+  const unsigned char text[] = {3, 'a', 'b', 'c'};
+  TExprValue borrowed;
+  InitValue(borrowed, TValueType::String);
+  borrowed.Flags = 0;
+  borrowed.Payload.String = text;
+  TExprValue copy;
+  CopyValue(copy, borrowed);
+  EXPECT_EQ(copy.Flags, FlagOwnsPayload);
+  EXPECT_NE(copy.Payload.String, text);
+  EXPECT_EQ(TPasView(copy.Payload.String).View(), "abc");
+  FreeValue(copy);
+  FreeValue(borrowed);  // borrowed: nothing released
+  EXPECT_EQ(text[1], 'a');
+}
+
+TEST(ValueRecord, CopyKeepsFlagsOfScalars) {
+  TExprValue source, copy;
+  MakeInteger(source, 7);
+  source.Flags = 5;
+  CopyValue(copy, source);
+  EXPECT_EQ(copy.Flags, 5);
+  EXPECT_EQ(std::memcmp(&copy, &source, sizeof copy), 0);
+}
+
+TEST(ValueRecord, CopyOfNullStringIsSharedEmpty) {
+  TExprValue source, copy;
+  InitValue(source, TValueType::String);
+  CopyValue(copy, source);
+  EXPECT_EQ(copy.Payload.String, SharedEmptyString);
+  EXPECT_EQ(copy.Flags, FlagOwnsPayload);
+}
+
+TEST(ValueRecord, MakeStringCutsAt255) {
+  TExprValue v;
+  MakeString(v, std::string(300, 'x'));
+  EXPECT_EQ(TPasView(v.Payload.String).Length(), 255);
+  FreeValue(v);
+}
+
+TEST(ValueRecord, TypeFromLetterIgnoresCase) {
+  EXPECT_EQ(TypeFromLetter('s'), TValueType::String);
+  EXPECT_EQ(TypeFromLetter('S'), TValueType::String);
+  EXPECT_EQ(TypeFromLetter('a'), TValueType::ANY);
+  EXPECT_EQ(TypeFromLetter('X'), TValueType::NoValue);
+  EXPECT_EQ(TypeFromLetter('\0'), TValueType::NoValue);
+}
+
+}  // namespace
+}  // namespace kx
