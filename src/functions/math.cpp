@@ -1,8 +1,301 @@
-// Built-in functions: the math group.
+// Built-in functions: mathematics and trigonometry, the aggregates, PI, E and RAND.
+#include "functions/group_rows.h"
+
+#include <cmath>
+
+#include "functions/builtin_table.h"
 #include "functions/builtins.h"
+#include "functions/domain.h"
+#include "functions/random.h"
+#include "symbols/symbol_table.h"
 
 namespace kx {
+namespace {
 
-void RegisterMathFunctions() {}
+constexpr long double Pi = 3.141592653589793238462643383279502884L;
+constexpr long double HalfPi = Pi / 2;
+
+// Sign, rounding and parts.
+long double Abs(long double X) { return std::fabs(X); }
+long double Int(long double X) { return std::trunc(X); }
+long double Frac(long double X) { return X - std::trunc(X); }
+long double Ceiling(long double X) { return std::ceil(X); }
+long double Floor(long double X) { return std::floor(X); }
+
+// Powers, roots, exponentials and logarithms.
+long double Sqr(long double X) { return X * X; }
+long double Sqrt(long double X) {
+  if (X < 0) RaiseDomainError();
+  return std::sqrt(X);
+}
+long double Exp(long double X) { return std::exp(X); }
+long double Ln(long double X) {
+  if (X <= 0) RaiseDomainError();
+  return std::log(X);
+}
+
+// The names are the wrong way round, and formulas written against them rely on it:
+// DEGREES turns degrees into radians, RADIANS radians into degrees.
+long double Degrees(long double X) { return X * 0.01745329251994329576923690768488613L; }
+long double Radians(long double X) { return X * 57.29577951308232087679815481410517L; }
+
+// Circular functions. Reciprocals divide by zero where the base function is zero, which
+// is the failure a host sees for COT(0) and CSC(0).
+long double Sin(long double X) { return std::sin(X); }
+long double Cos(long double X) { return std::cos(X); }
+long double Tan(long double X) { return std::tan(X); }
+long double Atan(long double X) { return std::atan(X); }
+long double Cot(long double X) { return 1 / std::tan(X); }
+long double Sec(long double X) { return 1 / std::cos(X); }
+long double Csc(long double X) { return 1 / std::sin(X); }
+long double Asin(long double X) {
+  CheckDomain(X, -1, 1);
+  return std::asin(X);
+}
+long double Acos(long double X) {
+  CheckDomain(X, -1, 1);
+  return std::acos(X);
+}
+// pi/2 - atan(x), through atan(1/x) away from zero so large x keeps its digits.
+long double Acot(long double X) {
+  if (X == 0) return HalfPi;
+  const long double a = std::atan(1 / X);
+  return X > 0 ? a : Pi + a;
+}
+long double Asec(long double X) {
+  if (!(std::fabs(X) >= 1)) RaiseDomainError();
+  return std::acos(1 / X);
+}
+long double Acsc(long double X) {
+  if (!(std::fabs(X) >= 1)) RaiseDomainError();
+  return std::asin(1 / X);
+}
+// The first argument is the x coordinate, the second the y coordinate.
+long double Atan2(long double X, long double Y) { return std::atan2(Y, X); }
+
+// Hyperbolic functions. SECH and CSCH are formed from e^-|x|, so a large argument gives
+// its tiny result instead of overflowing on the way.
+long double Sinh(long double X) { return std::sinh(X); }
+long double Cosh(long double X) { return std::cosh(X); }
+long double Tanh(long double X) { return std::tanh(X); }
+long double Coth(long double X) { return 1 / std::tanh(X); }
+long double Sech(long double X) {
+  const long double a = std::fabs(X);
+  return 2 * std::exp(-a) / (1 + std::exp(-2 * a));
+}
+long double Csch(long double X) {
+  const long double a = std::fabs(X);
+  const long double value = 2 * std::exp(-a) / -std::expm1(-2 * a);  // x = 0 divides by zero
+  return std::signbit(X) ? -value : value;
+}
+long double Asinh(long double X) { return std::asinh(X); }
+long double Acosh(long double X) {
+  if (!(X >= 1)) RaiseDomainError();
+  return std::acosh(X);
+}
+long double Atanh(long double X) {
+  if (!(X > -1 && X < 1)) RaiseDomainError();
+  return std::atanh(X);
+}
+long double Acoth(long double X) {
+  if (X == 1 || X == -1) RaiseDomainError();
+  // Inside (-1, 1) the logarithm's argument is negative: an undefined operation.
+  if (std::fabs(X) < 1) return std::log((X + 1) / (X - 1)) / 2;
+  return std::atanh(1 / X);
+}
+long double Asech(long double X) {
+  if (std::fabs(X) > 1) RaiseDomainError();
+  // ln((sqrt(1 - x^2) + 1) / x) as log1p, exact near 1; x = 0 divides by zero and a
+  // negative x takes the logarithm of a negative number.
+  return std::log1p((1 - X + std::sqrt((1 - X) * (1 + X))) / X);
+}
+long double Acsch(long double X) { return std::asinh(1 / X); }  // x = 0 divides by zero
+
+// 10^N for 0 <= N <= 308; exact up to 10^27, the largest power the significand holds.
+long double PowerOfTen(int N) {
+  if (N > 27) return std::pow(10.0L, N);
+  long double p = 1;
+  for (int i = 0; i < N; ++i) p *= 10;
+  return p;
+}
+
+// x to the nearest multiple of 10^-Digits, halves to the even neighbour. Scaling divides
+// by an exact power for negative digits rather than multiplying by an inexact reciprocal.
+long double RoundToDigits(long double X, int16_t Digits) {
+  if (Digits == 0) return std::nearbyint(X);
+  if (Digits > 308) return X;  // the scale leaves the double range: nothing to round
+  if (Digits < -308) return 0;
+  const long double scale = PowerOfTen(Digits > 0 ? Digits : -Digits);
+  if (Digits < 0) return std::nearbyint(X / scale) * scale;
+  const long double t = X * scale;
+  if (!(std::fabs(t) < 9223372036854775808.0L)) return X;  // already whole at that scale
+  return std::nearbyint(t) / scale;
+}
+
+void RoundProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
+  StoreFloat(*Result, [&] {
+    return RoundToDigits(Args[0].Payload.Float, ArgCount >= 2 ? Low16(Args[1]) : 0);
+  });
+}
+
+// The base is not checked: base 1 divides by zero, base 0 or below has no logarithm.
+void LogProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
+  StoreFloat(*Result, [&] {
+    const long double x = Args[0].Payload.Float;
+    if (x <= 0) RaiseDomainError();
+    if (ArgCount < 2) return std::log10(x);
+    const int16_t base = Low16(Args[1]);
+    if (base == 10) return std::log10(x);
+    return std::log(x) / std::log(static_cast<long double>(base));
+  });
+}
+
+void FactProc(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
+  StoreFloat(*Result, [&] {
+    const int16_t n = Low16(Args[0]);
+    long double product = 1;
+    for (int i = 2; i <= n; ++i) product *= i;  // past 1754 the product overflows
+    return product;
+  });
+}
+
+void SgnProc(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
+  const double x = Args[0].Payload.Float;
+  MakeInteger(*Result, x > 0 ? 1 : (x < 0 ? -1 : 0));
+}
+
+// Aggregates keep their running value as a double, rounded after every step, so an
+// intermediate sum beyond the double range overflows even if later terms would undo it.
+template <class TStep>
+void Fold(uint8_t ArgCount, const TExprValue* Args, TExprValue* Result, double Start,
+          TStep&& Step) {
+  ClearFloatFaults();
+  double running = Start;
+  for (uint8_t i = 0; i < ArgCount; ++i)
+    running = static_cast<double>(Step(static_cast<long double>(running), Args[i].Payload.Float));
+  MakeFloat(*Result, running);
+  RaiseFloatFaults();
+}
+
+void SumProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
+  Fold(ArgCount, Args, Result, 0, [](long double s, long double a) { return s + a; });
+}
+
+void ProductProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
+  Fold(ArgCount, Args, Result, 1, [](long double s, long double a) { return s * a; });
+}
+
+void AvgProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t* Status,
+             int32_t UserData) {
+  SumProc(ArgCount, Args, Result, Status, UserData);
+  if (ArgCount == 0) return;  // the compiler never passes none; no 0/0 if a host does
+  const double sum = Result->Payload.Float;
+  StoreFloat(*Result, [&] { return static_cast<long double>(sum) / ArgCount; });
+}
+
+// MIN and MAX start from the first argument, so the result is always one of them.
+template <bool Less>
+void ExtremeProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
+  if (ArgCount == 0) return;
+  double best = Args[0].Payload.Float;
+  for (uint8_t i = 1; i < ArgCount; ++i) {
+    const double a = Args[i].Payload.Float;
+    if (Less ? a < best : a > best) best = a;
+  }
+  MakeFloat(*Result, best);
+}
+
+// Every draw advances the one shared sequence; three arguments draw nothing.
+void RandProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
+  if (ArgCount >= 3) {
+    MakeFloat(*Result, 0.0);
+    return;
+  }
+  if (SharedRandom == nullptr) CreateSharedRandom();
+  long double u;
+  if (ArgCount == 0)
+    u = SharedRandom->Next();
+  else if (ArgCount == 1)
+    u = SharedRandom->NextScaled(Args[0].Payload.Integer);
+  else
+    u = SharedRandom->NextBetween(Args[0].Payload.Integer, Args[1].Payload.Integer);
+  MakeFloat(*Result, static_cast<double>(u));
+}
+
+constexpr const char* Float16 = "ffffffffffffffff";
+constexpr auto F = TValueType::Float;
+
+// Row order is registration order: never sort.
+constexpr TBuiltinRow MathRows[] = {
+    {7084, F, "f", 1, &FloatOfFloat<Radians>},
+    {7000, F, "f", 1, &FloatOfFloat<Abs>},
+    {7016, F, "f", 1, &FloatOfFloat<Ceiling>},
+    {7037, F, "f", 1, &FloatOfFloat<Degrees>},
+    {7038, F, "f", 1, &FloatOfFloat<Exp>},
+    {7043, F, "f", 1, &FloatOfFloat<Floor>},
+    {7044, F, "f", 1, &FloatOfFloat<Frac>},
+    {7050, F, "f", 1, &FloatOfFloat<Int>},
+    {7060, F, "f", 1, &FloatOfFloat<Ln>},
+    {7102, F, "f", 1, &FloatOfFloat<Sqrt>},
+    {7101, F, "f", 1, &FloatOfFloat<Sqr>},
+    {7022, F, "f", 1, &FloatOfFloat<Cos>},
+    {7023, F, "f", 1, &FloatOfFloat<Cosh>},
+    {7001, F, "f", 1, &FloatOfFloat<Acos>},
+    {7002, F, "f", 1, &FloatOfFloat<Acosh>},
+    {7108, F, "f", 1, &FloatOfFloat<Tan>},
+    {7109, F, "f", 1, &FloatOfFloat<Tanh>},
+    {7012, F, "f", 1, &FloatOfFloat<Atan>},
+    {7014, F, "f", 1, &FloatOfFloat<Atanh>},
+    {7024, F, "f", 1, &FloatOfFloat<Cot>},
+    {7025, F, "f", 1, &FloatOfFloat<Coth>},
+    {7003, F, "f", 1, &FloatOfFloat<Acot>},
+    {7004, F, "f", 1, &FloatOfFloat<Acoth>},
+    {7026, F, "f", 1, &FloatOfFloat<Csc>},
+    {7027, F, "f", 1, &FloatOfFloat<Csch>},
+    {7005, F, "f", 1, &FloatOfFloat<Acsc>},
+    {7006, F, "f", 1, &FloatOfFloat<Acsch>},
+    {7092, F, "f", 1, &FloatOfFloat<Sec>},
+    {7093, F, "f", 1, &FloatOfFloat<Sech>},
+    {7008, F, "f", 1, &FloatOfFloat<Asec>},
+    {7009, F, "f", 1, &FloatOfFloat<Asech>},
+    {7096, F, "f", 1, &FloatOfFloat<Sin>},
+    {7097, F, "f", 1, &FloatOfFloat<Sinh>},
+    {7010, F, "f", 1, &FloatOfFloat<Asin>},
+    {7011, F, "f", 1, &FloatOfFloat<Asinh>},
+    {7080, F, Float16, 1, &ProductProc},
+    {7106, F, Float16, 1, &SumProc},
+    {7064, F, Float16, 1, &ExtremeProc<false>},
+    {7015, F, Float16, 1, &AvgProc},
+    {7066, F, Float16, 1, &ExtremeProc<true>},
+    {7013, F, "ff", 2, &FloatOfFloatFloat<Atan2>},
+    {7095, TValueType::Integer, "f", 1, &SgnProc},
+    {7061, F, "fi", 1, &LogProc},
+    {7090, F, "fi", 1, &RoundProc},
+    {7040, F, "i", 1, &FactProc},
+};
+
+// Registered after the constants, last of the group.
+constexpr TBuiltinRow RandRows[] = {
+    {7085, F, "iii", 0, &RandProc},
+};
+
+void DefineFloatConstant(const char* Name, double Value) {
+  if (SymbolTable == nullptr) return;
+  TExprValue constant;
+  MakeFloat(constant, Value);
+  SymbolTable->DefineConstant(Name, constant);
+}
+
+}  // namespace
+
+TRowSpan MathTableRows() { return RowsOf(MathRows); }
+TRowSpan RandTableRows() { return RowsOf(RandRows); }
+
+void RegisterMathFunctions() {
+  RegisterRows(MathRows);
+  DefineFloatConstant("pi", 3.141592653589793);
+  DefineFloatConstant("e", 2.718281828459045);
+  RegisterRows(RandRows);
+}
 
 }  // namespace kx

@@ -1,8 +1,224 @@
-// The string table, compiled in.
+// The string table, compiled in: one sorted array searched by number.
 #include "resources/string_table.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace kx {
 
-std::string_view ResourceText(uint16_t) { return {}; }
+namespace {
+
+struct TResourceRow {
+  uint16_t Id;
+  const char* Text;
+};
+
+// Sorted by Id (checked below), so a lookup is a binary search.
+constexpr TResourceRow Rows[] = {
+    // Status messages, under their codes. The odd spellings are what hosts have always
+    // matched against, so they stay.
+    {1, "The operation was successful"},
+    {2, "Parenthesis expected"},
+    {3, "Syntax error found in expression"},
+    {4, "Syntax error found in assignment statement"},
+    {5, "Unknown identifier"},
+    {6, "String constant exceeds 255 characters"},
+    {7, "Invalid token encountered in the expression"},
+    {8, "Invalid character encountered in the expression"},
+    {9, "Parameter expected"},
+    {10, "Type mismatch. Incompatible operand types in expression"},
+    {11, "Invalid format for a numeric constant"},
+    {12, "Missing variable"},
+    {13, "Invalid function"},
+    {14, "Division by zero"},
+    {15, "Evaluation stack overflow"},
+    {16, "Unexpected end of stream"},
+    {17, "Invalid format for date constant"},
+    {18, "Identifier expected"},
+    {19, "Value out of range"},
+    {20, "Domain error"},
+    {21, "Error in floating point operation"},
+    {22, "Floating point overflow"},
+    {23, "Floating point underflow"},
+    {24, "Integer overflow"},
+    {25, "Undefined floating point operation"},
+    {26, "Variable expected"},
+    {27, "Missing Operator"},
+    {28, "Missing Operand"},
+    {29, "Constant expected"},
+    {30, "Duplicate identifier"},
+    {31, "Bad expression syntax"},
+    {32, "Type conversion error"},
+    {33, "Invalid type passed to function or operation between two incompatible operands"},
+    {50, "InvaIid handle passed to DLL function"},
+    {51, "An invalid or NULL callback passed to DLL"},
+    {54, "Formula too complex"},
+    // Built-in function names; each id is also the function's id in the symbol table.
+    {7000, "ABS"},
+    {7001, "ACOS"},
+    {7002, "ACOSH"},
+    {7003, "ACOT"},
+    {7004, "ACOTH"},
+    {7005, "ACSC"},
+    {7006, "ACSCH"},
+    {7007, "ASC"},
+    {7008, "ASEC"},
+    {7009, "ASECH"},
+    {7010, "ASIN"},
+    {7011, "ASINH"},
+    {7012, "ATAN"},
+    {7013, "ATAN2"},
+    {7014, "ATANH"},
+    {7015, "AVG"},
+    {7016, "CEILING"},
+    {7017, "CHAR"},
+    {7019, "CHOOSE"},
+    {7020, "CLEAN"},
+    {7021, "CODE"},
+    {7022, "COS"},
+    {7023, "COSH"},
+    {7024, "COT"},
+    {7025, "COTH"},
+    {7026, "CSC"},
+    {7027, "CSCH"},
+    {7028, "CTERM"},
+    {7029, "DATE"},
+    {7030, "DATEDIFF"},
+    {7031, "DATETOSTR"},
+    {7032, "DATEVALUE"},
+    {7033, "DAY"},
+    {7034, "DAYNAME"},
+    {7035, "DB"},
+    {7036, "DDB"},
+    {7037, "DEGREES"},
+    {7038, "EXP"},
+    {7039, "EXTRACT"},
+    {7040, "FACT"},
+    {7041, "FIND"},
+    {7042, "FIRST"},
+    {7043, "FLOOR"},
+    {7044, "FRAC"},
+    {7045, "FV"},
+    {7046, "FVAL"},
+    {7047, "HOUR"},
+    {7048, "IIF"},
+    {7049, "INSERT"},
+    {7050, "INT"},
+    {7051, "IPAYMT"},
+    {7052, "IRATE"},
+    {7053, "IRR"},
+    {7055, "ISEVEN"},
+    {7056, "ISODD"},
+    {7057, "LAST"},
+    {7059, "LENGTH"},
+    {7060, "LN"},
+    {7061, "LOG"},
+    {7062, "LOWER"},
+    {7063, "LTRIM"},
+    {7064, "MAX"},
+    {7065, "MID"},
+    {7066, "MIN"},
+    {7067, "MINUTE"},
+    {7068, "MONTH"},
+    {7069, "MONTHNAME"},
+    {7070, "NOW"},
+    {7071, "NPER"},
+    {7072, "NPV"},
+    {7073, "PADCENTER"},
+    {7074, "PADLEFT"},
+    {7075, "PADRIGHT"},
+    {7076, "PAYMT"},
+    {7078, "PMT"},
+    {7079, "PPAYMT"},
+    {7080, "PRODUCT"},
+    {7081, "PROPER"},
+    {7082, "PV"},
+    {7083, "PVAL"},
+    {7084, "RADIANS"},
+    {7085, "RAND"},
+    {7086, "RATE"},
+    {7087, "REPLACE"},
+    {7088, "REPLICATE"},
+    {7090, "ROUND"},
+    {7091, "RTRIM"},
+    {7092, "SEC"},
+    {7093, "SECH"},
+    {7094, "SECOND"},
+    {7095, "SGN"},
+    {7096, "SIN"},
+    {7097, "SINH"},
+    {7098, "SLN"},
+    {7099, "SOUNDEX"},
+    {7100, "SOUNDALIKE"},
+    {7101, "SQR"},
+    {7102, "SQRT"},
+    {7103, "STR"},
+    {7104, "MAXSTR"},
+    {7105, "MINSTR"},
+    {7106, "SUM"},
+    {7107, "SYD"},
+    {7108, "TAN"},
+    {7109, "TANH"},
+    {7110, "TERM"},
+    {7111, "TIME"},
+    {7112, "TIMENOW"},
+    {7113, "TIMETOSTR"},
+    {7114, "TIMEVALUE"},
+    {7115, "TODAY"},
+    {7116, "TRIM"},
+    {7117, "UPPER"},
+    {7118, "VAL"},
+    {7119, "WEEKDAY"},
+    {7120, "WORDCOUNT"},
+    {7121, "YEAR"},
+    // Operator keywords and the two logical constants.
+    {7500, "AND"},
+    {7501, "OR"},
+    {7502, "XOR"},
+    {7503, "LIKE"},
+    {7504, "MOD"},
+    {7505, "DIV"},
+    {7506, "NOT"},
+    {7507, "TRUE"},
+    {7508, "FALSE"},
+    // Month names, then weekday names from Sunday.
+    {65488, "January"},
+    {65489, "February"},
+    {65490, "March"},
+    {65491, "April"},
+    {65492, "May"},
+    {65493, "June"},
+    {65494, "July"},
+    {65495, "August"},
+    {65496, "September"},
+    {65497, "October"},
+    {65498, "November"},
+    {65499, "December"},
+    {65511, "Sunday"},
+    {65512, "Monday"},
+    {65513, "Tuesday"},
+    {65514, "Wednesday"},
+    {65515, "Thursday"},
+    {65516, "Friday"},
+    {65517, "Saturday"},
+};
+
+constexpr bool IsSorted() {
+  for (std::size_t i = 1; i < std::size(Rows); ++i)
+    if (Rows[i - 1].Id >= Rows[i].Id) return false;
+  return true;
+}
+static_assert(IsSorted(), "the string table must stay sorted by number, without repeats");
+
+}  // namespace
+
+std::string_view ResourceText(uint16_t Id) {
+  const TResourceRow* end = std::end(Rows);
+  const TResourceRow* row = std::lower_bound(
+      std::begin(Rows), end, Id,
+      [](const TResourceRow& Row, uint16_t Key) { return Row.Id < Key; });
+  if (row == end || row->Id != Id) return {};
+  return row->Text;
+}
 
 }  // namespace kx

@@ -7,6 +7,14 @@
 
 namespace kx {
 
+// Numbers of texts other code reads by name.
+constexpr uint16_t FirstFunctionNameId = 7000;
+constexpr uint16_t LastFunctionNameId = 7121;
+constexpr uint16_t TrueTextId = 7507;
+constexpr uint16_t FalseTextId = 7508;
+constexpr uint16_t FirstMonthNameId = 65488;    // January .. December
+constexpr uint16_t FirstWeekdayNameId = 65511;  // Sunday .. Saturday
+
 // The text numbered Id, or an empty view when the table has none. Texts are at most
 // 255 characters and live as long as the library.
 std::string_view ResourceText(uint16_t Id);

@@ -1,8 +1,111 @@
 // Routine descriptors and registration.
 #include "symbols/routines.h"
 
+#include <cstring>
+
+#include "resources/string_table.h"
+#include "symbols/symbol_table.h"
+#include "value/status.h"
+
 namespace kx {
 
-void RegisterBuiltin(uint16_t, TValueType, const char*, uint8_t, TFunctionProc) {}
+namespace {
+
+// 16-bit like the ids it hands out; kept wide here so running out is visible.
+uint32_t NextHostId = FirstHostId;
+
+constexpr std::size_t MaxBuiltinNameLength = 60;
+
+}  // namespace
+
+TRoutineBase::TRoutineBase(const char* SignatureText, int MinArgsValue) {
+  SetSignature(SignatureText, MinArgsValue);
+}
+
+void TRoutineBase::SetSignature(const char* SignatureText, int MinArgsValue) {
+  // Reading one letter past the limit is enough to refuse: a host string is never
+  // scanned further than that.
+  const std::size_t length =
+      SignatureText == nullptr ? 0 : strnlen(SignatureText, MaxArguments + 1);
+  // No call passes more than 16 arguments, so a longer signature could never be used.
+  if (length > MaxArguments || MinArgsValue < 0 || length < static_cast<std::size_t>(MinArgsValue))
+    throw EKXException(StatusOutOfRange);
+  for (std::size_t i = 0; i < length; ++i)
+    if (TypeFromLetter(SignatureText[i]) == TValueType::NoValue)
+      throw EKXException(StatusInvalidType);
+  Letters.assign(SignatureText == nullptr ? "" : SignatureText, length);
+  MinArgsStored = static_cast<uint8_t>(MinArgsValue);
+}
+
+TValueType TRoutineBase::ParamType(int I) const {
+  if (I < 1 || I > static_cast<int>(Letters.size())) return TValueType::NoValue;
+  return TypeFromLetter(Letters[static_cast<std::size_t>(I - 1)]);
+}
+
+std::string TRoutineBase::CanonicalSignature() const {
+  std::string canonical;
+  for (int i = 1; i <= ParamCount(); ++i)
+    canonical += TypeLetters[static_cast<uint8_t>(ParamType(i))];
+  return canonical;
+}
+
+namespace {
+
+TValueType CheckedResultType(TValueType Type) {
+  // Only the twelve value types can be a result; anything else would reach the
+  // operators as a type without a handler.
+  if (static_cast<uint8_t>(Type) > static_cast<uint8_t>(TValueType::ANY))
+    throw EKXException(StatusInvalidType);
+  return Type;
+}
+
+}  // namespace
+
+TFuncdef::TFuncdef(TFunctionProc ProcValue, TValueType ResultTypeValue,
+                   const char* SignatureText, int MinArgsValue)
+    // The result type is refused before the signature is looked at.
+    : TRoutineBase((CheckedResultType(ResultTypeValue), SignatureText), MinArgsValue),
+      Proc(ProcValue),
+      ResultType(ResultTypeValue) {}
+
+int16_t RegisterFunction(TSymTab& Table, uint16_t Id, std::string_view Name,
+                         TValueType ResultType, const char* Signature, int MinArgs,
+                         TFunctionProc Proc) {
+  if (Proc == nullptr) return StatusInvalidFunction;
+  auto funcdef = std::make_unique<TFuncdef>(Proc, ResultType, Signature, MinArgs);
+  funcdef->Id = Id;
+  const int16_t status = Table.AddFunction(Name, Id, funcdef.get());
+  if (status == StatusOk) funcdef.release();  // the table owns it now
+  return status;
+}
+
+int16_t RegisterFunction(uint16_t Id, std::string_view Name, TValueType ResultType,
+                         const char* Signature, int MinArgs, TFunctionProc Proc) {
+  if (SymbolTable == nullptr) return StatusInvalidFunction;  // before start-up or after unload
+  return RegisterFunction(*SymbolTable, Id, Name, ResultType, Signature, MinArgs, Proc);
+}
+
+void RegisterBuiltin(uint16_t Id, TValueType ResultType, const char* Signature, uint8_t MinArgs,
+                     TFunctionProc Proc) {
+  std::string_view name = ResourceText(Id);
+  if (name.empty()) return;
+  if (name.size() > MaxBuiltinNameLength) name = name.substr(0, MaxBuiltinNameLength);
+  RegisterFunction(Id, name, ResultType, Signature, MinArgs, Proc);
+}
+
+int16_t RegisterHostFunction(std::string_view Name, TValueType ResultType,
+                             const char* Signature, int MinArgs, TFunctionProc Proc) {
+  // Ids are returned as 16-bit signed results, where anything below 100 is a failure:
+  // an id that does not fit must not be handed out.
+  if (Proc == nullptr) return StatusInvalidFunction;  // refused before it takes an id
+  if (NextHostId > INT16_MAX) return StatusOutOfRange;
+  const uint16_t id = static_cast<uint16_t>(NextHostId++);
+  const int16_t status = RegisterFunction(id, Name, ResultType, Signature, MinArgs, Proc);
+  return status == StatusOk ? static_cast<int16_t>(id) : status;
+}
+
+void UnregisterFunction(uint16_t Id) {
+  if (SymbolTable != nullptr) SymbolTable->RemoveFunctionsById(Id);
+}
 
 }  // namespace kx

@@ -1,11 +1,125 @@
-// The one library-wide symbol table of keywords, functions and constants.
+// The one library-wide symbol table of keywords, functions and constants. Names compare
+// without regard to ASCII case and only on their first 50 characters; a name is unique
+// across all kinds. Lookups count hits and reorder buckets, so every operation, lookups
+// included, needs exclusive access.
 #pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "symbols/hash_table.h"
+#include "symbols/routines.h"
+#include "value/value.h"
 
 namespace kx {
 
+constexpr uint8_t KindKeyword = 0;
+constexpr uint8_t KindFunction = 1;
+constexpr uint8_t KindConstant = 4;
+constexpr uint8_t KindCount = 6;  // kind codes 0..5; 2, 3 and 5 are never stored
+constexpr uint8_t MaskAllKinds = 31;
+constexpr uint8_t KindBit(uint8_t Kind) { return static_cast<uint8_t>(1u << Kind); }
+
+constexpr std::size_t SignificantNameLength = 50;
+
+// Token codes the keywords classify as; the tokenizer owns the full code table.
+constexpr uint8_t TokenLike = 23, TokenNot = 24, TokenAnd = 28, TokenOr = 29, TokenXor = 30,
+                  TokenDiv = 31, TokenMod = 32, TokenConstant = 38, TokenFunction = 52;
+
+// One entry. The table owns Name, a function's descriptor and a constant's payload.
+struct TSymbolRecord {
+  const unsigned char* Name;  // upper-case copy, length-prefixed, at most 255 characters
+  uint8_t Reserved;           // always 0
+  uint16_t Value;             // keyword: token code; function: its id; constant: 0
+  uint8_t Kind;
+  union {
+    uint8_t Token;        // keyword
+    TFuncdef* Funcdef;    // function
+    TExprValue Constant;  // constant
+  } Payload;
+};
+
+// Enumeration callback: sees a copy of each record; clearing Continue ends the walk.
+struct TSymbolCallback {
+  void (*Proc)(void* Context, const TSymbolRecord& Record, bool& Continue) = nullptr;
+  void* Context = nullptr;
+};
+
+class TSymTab : public HashTable {
+ public:
+  TSymTab();
+  ~TSymTab() override;
+
+  // 1, or 30 when an entry of any kind has the name; on 30 nothing is stored and the
+  // caller keeps what it passed.
+  int16_t AddKeyword(std::string_view Name, uint8_t Token);
+  // On 1 the table owns Funcdef.
+  int16_t AddFunction(std::string_view Name, uint16_t Id, TFuncdef* Funcdef);
+  // On 1 the table owns Value's payload (the caller must not free it); a borrowed record
+  // (OwnsPayload clear) is copied instead, so the table never keeps host storage.
+  int16_t DefineConstant(std::string_view Name, const TExprValue& Value);
+
+  // Kinds in KindMask only; on success Record is a copy of the entry's record.
+  bool FindSymbol(std::string_view Name, uint8_t KindMask, TSymbolRecord& Record);
+  TFuncdef* FindFunction(std::string_view Name);
+  // On success Value is the caller's own copy (CopyValue) of the stored value.
+  bool FindConstant(std::string_view Name, TExprValue& Value);
+  // The parser's default classification: Token 0 when unknown, a keyword's token code,
+  // 52 with Funcdef for a function, 38 with ValueType for a constant.
+  void ClassifySymbol(std::string_view Name, uint8_t& Token, TValueType& ValueType,
+                      TFuncdef*& Funcdef);
+
+  bool RemoveSymbol(std::string_view Name, uint8_t Kind);
+  bool RemoveConstant(std::string_view Name) { return RemoveSymbol(Name, KindConstant); }
+  void RemoveKinds(uint8_t KindMask);
+  // Every constant goes, TRUE, FALSE, PI and E included.
+  void RemoveAllConstants() { RemoveKinds(KindBit(KindConstant)); }
+  void RemoveFunctionsById(uint16_t Id);
+
+  uint16_t FunctionCount() const { return Counts[KindFunction]; }
+  uint16_t Count(uint8_t Kind) const { return Kind < KindCount ? Counts[Kind] : 0; }
+
+  // Buckets in index order, entries in their current order; kinds without a callback are
+  // passed over. Callbacks may look names up, add and remove entries: while a walk runs,
+  // lookups leave the order alone and removed entries are released only after it ends.
+  void Enumerate(uint8_t KindMask);
+  TSymbolCallback Callbacks[KindCount];
+
+  // The name of the one function entry whose procedure is Proc; empty when there is none
+  // or more than one. For debug output only.
+  std::string_view FunctionNameOf(TFunctionProc Proc) const;
+
+ protected:
+  bool Match(const THashItem& Item) const override;
+  void StoreItem(THashItem& Item) override;
+  uint16_t HashKey() const override;
+  uint16_t DataSize() const override { return sizeof(TSymbolRecord); }
+  void DisposeData(THashItem& Item) override;
+
+ private:
+  void SetKey(std::string_view Name, uint8_t KindMask);
+  int16_t AddEntry(uint8_t Kind, std::string_view Name, uint16_t Value,
+                   const TSymbolRecord& Filled);
+  template <class TPredicate> void RemoveWhere(TPredicate&& Remove);
+  void Release(THashItem* Item);
+
+  unsigned char CurrentName[SignificantNameLength];
+  uint8_t CurrentLength = 0;
+  uint8_t KindMask = MaskAllKinds;
+  TSymbolRecord Work{};
+  uint16_t Counts[KindCount] = {};
+  int Walks = 0;                        // enumerations in progress
+  std::vector<THashItem*> Deferred;     // removed during a walk, released after it
+};
+
+// The library's one table, from CreateSymbolTable to DestroySymbolTable; nullptr outside.
+extern TSymTab* SymbolTable;
+
 void CreateSymbolTable();
 void DestroySymbolTable();
-// The operator keywords and the constants TRUE and FALSE; the first group registered.
+// The operator keywords and the constants TRUE and FALSE, names from the string table;
+// the first group registered.
 void RegisterKeywords();
+void RegisterKeywords(TSymTab& Table);
 
 }  // namespace kx

@@ -29,7 +29,28 @@ double ToDate(const TExprValue& Value);
 uint8_t ToChar(const TExprValue& Value);
 
 uint8_t TextToBoolean(std::string_view Text);
+// The short date of X, then a blank and the long time when X has a fractional part;
+// never a time alone.
 std::string DateToText(double X);
+// True when Text reads as a date by the date rule (date only, blanks may follow).
 bool IsDateText(std::string_view Text);
+
+// The single rules behind the conversions above; each raises EConvertError.
+int32_t TextToInteger(std::string_view Text);  // blanks, sign, decimal or $hex digits
+double TextToFloat(std::string_view Text);     // the first 63 characters, locale separator
+double TextToDate(std::string_view Text);      // date only, fraction 0
+double TextToTime(std::string_view Text);      // time of day only, day count 0
+double TextToDateTime(std::string_view Text);  // a date, optionally followed by a time
+
+// The 15-significant-digit general format, with the locale's decimal separator.
+std::string FloatToText(double X);
+// The date part of X in the short date format (day count 0 or less shows zeros), and the
+// time of day of X in the long time format. A day count outside the signed 32-bit range
+// raises EInvalidOp.
+std::string ShortDateText(double X);
+std::string LongTimeText(double X);
+
+// X truncated toward zero; EInvalidOp (status 25) when the result does not fit in 32 bits.
+int32_t TruncateToInteger(double X);
 
 }  // namespace kx

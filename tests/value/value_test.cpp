@@ -8,6 +8,10 @@
 namespace kx {
 namespace {
 
+// Packed members are read by value: the test macros would bind a misaligned reference.
+template <class T>
+T Read(T Member) { return Member; }
+
 TEST(ValueRecord, IsTenPackedBytes) {
   EXPECT_EQ(sizeof(TExprValue), 10u);
   EXPECT_EQ(offsetof(TExprValue, Payload), 2u);
@@ -17,8 +21,8 @@ TEST(ValueRecord, EmptyStringIsShared) {
   TExprValue a, b;
   MakeString(a, std::string_view(""));
   MakeString(b, SharedEmptyString);
-  EXPECT_EQ(a.Payload.String, SharedEmptyString);
-  EXPECT_EQ(b.Payload.String, SharedEmptyString);
+  EXPECT_EQ(Read(a.Payload.String), SharedEmptyString);
+  EXPECT_EQ(Read(b.Payload.String), SharedEmptyString);
   FreeValue(a);
   FreeValue(b);
 }
@@ -32,7 +36,7 @@ TEST(ValueRecord, CopyOfBorrowedStringOwnsSeparateStorage) {
   TExprValue copy;
   CopyValue(copy, borrowed);
   EXPECT_EQ(copy.Flags, FlagOwnsPayload);
-  EXPECT_NE(copy.Payload.String, text);
+  EXPECT_NE(Read(copy.Payload.String), text);
   EXPECT_EQ(TPasView(copy.Payload.String).View(), "abc");
   FreeValue(copy);
   FreeValue(borrowed);  // borrowed: nothing released
@@ -52,7 +56,7 @@ TEST(ValueRecord, CopyOfNullStringIsSharedEmpty) {
   TExprValue source, copy;
   InitValue(source, TValueType::String);
   CopyValue(copy, source);
-  EXPECT_EQ(copy.Payload.String, SharedEmptyString);
+  EXPECT_EQ(Read(copy.Payload.String), SharedEmptyString);
   EXPECT_EQ(copy.Flags, FlagOwnsPayload);
 }
 
@@ -69,6 +73,40 @@ TEST(ValueRecord, TypeFromLetterIgnoresCase) {
   EXPECT_EQ(TypeFromLetter('a'), TValueType::ANY);
   EXPECT_EQ(TypeFromLetter('X'), TValueType::NoValue);
   EXPECT_EQ(TypeFromLetter('\0'), TValueType::NoValue);
+}
+
+TEST(ValueRecord, MakersZeroTheBytesTheTypeDoesNotUse) {
+  TExprValue v;
+  std::memset(&v, 0xAB, sizeof v);
+  MakeBoolean(v, 1);
+  EXPECT_EQ(v.Flags, FlagOwnsPayload);
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(v.Payload.Raw[i], 0) << i;
+  MakeBOOL(v, 0xFFFF);
+  for (int i = 2; i < 8; ++i) EXPECT_EQ(v.Payload.Raw[i], 0) << i;
+  MakeInteger(v, -1);
+  for (int i = 4; i < 8; ++i) EXPECT_EQ(v.Payload.Raw[i], 0) << i;
+}
+
+TEST(ValueRecord, CopiesOfPointerTypes) {
+  char text[] = "abc";
+  TExprValue source, copy;
+  InitValue(source, TValueType::PChar);
+  source.Flags = 0;  // a host's buffer
+  source.Payload.PChar = text;
+  CopyValue(copy, source);
+  EXPECT_NE(Read(copy.Payload.PChar), text);
+  EXPECT_STREQ(copy.Payload.PChar, "abc");
+  EXPECT_EQ(copy.Flags, FlagOwnsPayload);
+  FreeValue(copy);
+  InitValue(source, TValueType::Object);
+  source.Payload.Pointer = text;
+  CopyValue(copy, source);  // carries no pointer it could not account for
+  EXPECT_EQ(copy.Type, static_cast<uint8_t>(TValueType::Object));
+  EXPECT_EQ(Read(copy.Payload.Pointer), nullptr);
+  InitValue(source, TValueType::PChar);  // null buffer
+  CopyValue(copy, source);
+  EXPECT_EQ(Read(copy.Payload.PChar), nullptr);
+  FreeValue(copy);
 }
 
 }  // namespace

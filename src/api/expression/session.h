@@ -1,23 +1,105 @@
-// The expression object behind every handle.
+// The expression object behind every handle: a formula plus the handle's own typed
+// variables and the host's variable callbacks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "api/expression/custom_expression.h"
+#include "kxeval.h"
 #include "value/status.h"
+#include "value/value.h"
 
 namespace kx {
 
-class TSession {
- public:
-  explicit TSession(int32_t UserDataValue) : UserData(UserDataValue) {}
-  virtual ~TSession() = default;
-  TSession(const TSession&) = delete;
-  TSession& operator=(const TSession&) = delete;
+// The value of an own variable, laid out so that its payload sits on an 8-byte boundary:
+// hosts write through the address KXGETVARPTR hands out with plain aligned stores.
+struct alignas(8) TVariableSlot {
+  unsigned char Lead[6];
+  TExprValue Value;
+};
+static_assert(offsetof(TVariableSlot, Value) + offsetof(TExprValue, Payload) == 8,
+              "the payload of an own variable is 8-byte aligned");
 
-  int32_t UserData;     // handed unchanged to every function the formulas call
+// One own variable. Compiled formulas refer to it directly; a record that such a formula
+// still names outlives its removal from the list, marked Dropped, so the formula fails
+// with "Missing variable" instead of reading freed storage.
+struct TSessionVar {
+  TSessionVar(std::string_view VarName, TValueType Type);
+  ~TSessionVar();
+  TSessionVar(const TSessionVar&) = delete;
+  TSessionVar& operator=(const TSessionVar&) = delete;
+
+  TExprValue& Value() { return Slot.Value; }
+  TValueType Type() const { return TypeOf(Slot.Value); }
+  // Releases the old value and keeps NewValue, which the variable then owns.
+  void Replace(TExprValue& NewValue);
+
+  TVariableSlot Slot;
+  std::string Name;  // exactly as the host gave it
+  bool Dropped = false;
+};
+
+// A handle holds at most this many own variables.
+constexpr int MaxVariables = 32767;
+
+class TSession : public TExpression {
+ public:
+  explicit TSession(int32_t UserDataValue);
+  ~TSession() override;
+
+  void Compile(const char* Source, std::size_t Length) override;
+  std::unique_ptr<TBufParser> CreateParser() override;
+  void Clear() override;
+
+  // Name lookups of formulas and of the direct operations. Name is cut to 32 characters;
+  // an own variable's name becomes the own-variable marker. Throws EExpressionError.
+  void FindVariableHandler(std::string& Name, intptr_t& Data, TValueType& ValueType);
+  void GetVariableHandler(const unsigned char* Name, intptr_t VarData, TExprValue& Value);
+  void SetVariableHandler(const unsigned char* Name, intptr_t VarData, TExprValue& Value);
+  void CreateListHandler(TCustomEvaluator*& List);
+
+  // The own variables. Names compare ignoring the case of a to z. Statuses are codes;
+  // failures of conversions and callbacks become their codes too.
+  TSessionVar* FindOwnVariable(std::string_view Name);  // moves the match one step forward
+  int16_t NewVariable(const char* Name, uint8_t Type);
+  // On 1 the variable (or the host) has taken over what Value owns; otherwise nothing was
+  // taken and the caller still owns Value.
+  int16_t StoreVariable(const char* Name, TExprValue& Value);
+  int16_t StoreVariableText(const char* Name, const char* ValueText);
+  // Value must be a record the caller may overwrite; a host's GetVarCallback fills it.
+  int16_t FetchVariable(const char* Name, TExprValue& Value);
+  int16_t FetchVariableText(const char* Name, char* Buffer, uint16_t MaxLen);
+  int16_t PeekVariable(int Index, char* NameBuffer, uint16_t MaxLen, TExprValue& Value);
+  int16_t VariableAddress(const char* Name, uint8_t& VarType, void*& Address);
+  int16_t DropVariable(const char* Name);
+  void DropVariables();
+  int16_t VariableCount() const { return static_cast<int16_t>(Variables.size()); }
+  static int16_t FitToType(TExprValue& Value, TValueType Type);
+
+  bool FoundLocal = false;
+  std::vector<std::shared_ptr<TSessionVar>> Variables;
   uint16_t Task = 0;    // the task that created the expression
-  int16_t Status = StatusOk;  // of the last compilation or evaluation
-  int16_t ErrorPos = -1;      // 1-based position of the last compile error, else -1
+  int32_t UserData;     // handed unchanged to every function the formulas call
+  int32_t CallbackData = 0;
+  KXFindVarCallback FindVarCallback = nullptr;
+  KXGetVarCallback GetVarCallback = nullptr;
+  KXSetVarCallback SetVarCallback = nullptr;
+  KXEnumCallback EnumCallback = nullptr;
+
+ private:
+  static TSessionVar* OwnVariableAt(intptr_t VarData);
+  // The position of Name after the move toward the front, or -1.
+  int FindOwnIndex(std::string_view Name);
+
+  // Own variables the held formula names, and those the compilation in progress binds.
+  std::vector<std::shared_ptr<TSessionVar>> Bound;
+  std::vector<std::shared_ptr<TSessionVar>> Binding;
+  bool Compiling = false;
 };
 
 }  // namespace kx

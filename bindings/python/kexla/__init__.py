@@ -1,0 +1,33 @@
+"""Kexla, the embeddable formula engine, from Python (ctypes, no compiled extension).
+
+    >>> import kexla
+    >>> kexla.evaluate("SUM(1, 2, 3)")
+    6.0
+    >>> f = kexla.Formula("RATE * 100", RATE=0.05)
+    >>> f.evaluate()
+    5.0
+
+Values map to Python as: Integer -> int, Float -> float, Boolean -> bool, String and Char ->
+str, Date -> datetime.datetime (a time of day alone -> datetime.time). Failures raise
+KexlaError with the status, the library's message and, for compile errors, the 1-based
+position in the formula.
+
+The library is single-threaded; this module serialises every call into it with one
+process-wide lock, so it may be used from several Python threads (calls then run one at a
+time). The library is found through KEXLA_LIBRARY (a path to libkxeval.so), then beside
+this package, then in the source tree's build directory.
+"""
+
+from ._errors import KexlaError, error_message
+from ._formula import Formula, evaluate, evaluate_text
+from ._host import (FunctionInfo, add_constant, constant, functions, register_function,
+                    remove_constant, unregister_function)
+from ._library import LibraryNotFoundError, library_path
+from ._values import TYPE_NAMES
+
+__version__ = "0.1.0"
+
+__all__ = ["Formula", "FunctionInfo", "KexlaError", "LibraryNotFoundError", "TYPE_NAMES",
+           "add_constant", "constant", "error_message", "evaluate", "evaluate_text",
+           "functions", "library_path", "register_function", "remove_constant",
+           "unregister_function"]

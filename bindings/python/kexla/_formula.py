@@ -1,0 +1,178 @@
+"""Formulas: compiled once on a handle of their own, evaluated as often as needed."""
+
+import ctypes
+import datetime
+
+from . import _host
+from ._errors import KexlaError, check
+from ._library import LOCK, library
+from ._values import (TYPE_NAMES, TExprValue, decode, encode, to_day_number, to_python,
+                      type_code, type_of)
+
+_INT32 = range(-2**31, 2**31)
+
+
+def _take(record):
+    """The Python value of a record the library handed over, which is then released."""
+    try:
+        return to_python(record)
+    finally:
+        library().KXFREEVALUE(ctypes.byref(record))
+
+
+def _store(lib, handle, name, value):
+    """Stores value into the variable name through the typed setter of its Python type;
+    the library converts it to the variable's type."""
+    key = encode(name)
+    if isinstance(value, bool):
+        return lib.KXSETBOOLEANVARIABLE(handle, key, 1 if value else 0)
+    if isinstance(value, int):
+        if value in _INT32:
+            return lib.KXSETINTEGERVARIABLE(handle, key, value)
+        return lib.KXSETFLOATVARIABLE(handle, key, float(value))
+    if isinstance(value, float):
+        return lib.KXSETFLOATVARIABLE(handle, key, value)
+    if isinstance(value, str):
+        return lib.KXSETSTRINGVARIABLE(handle, key, encode(value))
+    if isinstance(value, (datetime.date, datetime.time)):
+        return lib.KXSETDATEVARIABLE(handle, key, to_day_number(value))
+    raise TypeError(f"cannot store a {type(value).__name__} in a Kexla variable")
+
+
+class Formula:
+    """A formula compiled once and evaluated many times.
+
+    Its variables are declared when it is made, each from a Python value (its type and
+    first value) or a Python type (int, float, bool, str, datetime.datetime):
+
+        f = kexla.Formula("PRICE * QTY", PRICE=9.5, QTY=int)
+        f["QTY"] = 3
+        f.evaluate()        # 28.5
+        f(QTY=4)            # sets, then evaluates: 38.0
+
+    Names are compared without regard to letter case. A bracketed name ("[Unit Price]")
+    goes in the variables dictionary with its brackets.
+    """
+
+    def __init__(self, text, variables=None, **more):
+        self._handle = -1
+        self.text = text
+        declared = dict(variables or {})
+        declared.update(more)
+        with LOCK:
+            lib = library()
+            handle = lib.KXINITEXPRESSION(0)
+            if handle < 0:
+                raise KexlaError(50, formula=text)
+            self._handle = handle
+            try:
+                for name, value in declared.items():
+                    kind = type_code(value) if isinstance(value, type) else type_of(value)
+                    check(lib.KXADDVARIABLE(handle, encode(name), kind))
+                    if not isinstance(value, type):
+                        check(_store(lib, handle, name, value))
+                check(lib.KXSETEXPRESSION(handle, encode(text)), text, handle)
+            except BaseException:
+                self.close()
+                raise
+
+    def _live(self):
+        if self._handle < 0:
+            raise ValueError("the formula is closed")
+        return self._handle
+
+    @property
+    def result_type(self):
+        """The name of the result's type as compiled ("ANY" when only a run can tell)."""
+        with LOCK:
+            code = library().KXGETRETURNTYPE(self._live())
+        return TYPE_NAMES.get(code, str(code))
+
+    def evaluate(self):
+        """The formula's value as a Python value."""
+        with LOCK:
+            record = TExprValue()
+            _host.begin_evaluation()
+            status = library().KXEVALUATEPRIM(self._live(), ctypes.byref(record))
+            value = _take(record)
+            _host.raise_pending(status, self.text)
+            check(status, self.text)
+            return value
+
+    def evaluate_text(self):
+        """The formula's value in the library's text form."""
+        buffer = ctypes.create_string_buffer(256)
+        with LOCK:
+            _host.begin_evaluation()
+            status = library().KXEVALUATE(self._live(), buffer, 255)
+            _host.raise_pending(status, self.text)
+            check(status, self.text)
+        return decode(buffer.value)
+
+    def __call__(self, **values):
+        """Sets the given variables, then evaluates."""
+        for name, value in values.items():
+            self[name] = value
+        return self.evaluate()
+
+    def __getitem__(self, name):
+        with LOCK:
+            record = TExprValue()
+            status = library().KXGETVARIABLEPRIM(self._live(), encode(name), ctypes.byref(record))
+            if status != 1:
+                raise KeyError(name) if status == 12 else KexlaError(status)
+            return _take(record)
+
+    def __setitem__(self, name, value):
+        with LOCK:
+            status = _store(library(), self._live(), name, value)
+        if status == 12:
+            raise KeyError(name)
+        check(status)
+
+    def variables(self):
+        """The formula's variables and their values, in the library's current list order."""
+        result = {}
+        with LOCK:
+            lib, handle = library(), self._live()
+            name = ctypes.create_string_buffer(256)
+            for index in range(lib.KXGETVARIABLECOUNT(handle)):
+                record = TExprValue()
+                check(lib.KXPEEKVARIABLE(handle, index, name, 255, ctypes.byref(record)))
+                result[decode(name.value)] = _take(record)
+        return result
+
+    def close(self):
+        """Releases the formula's handle; closing twice does nothing."""
+        with LOCK:
+            if self._handle >= 0:
+                library().KXFREEEXPRESSION(self._handle)
+                self._handle = -1
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        try:
+            self.close()
+        except Exception:  # interpreter shutdown: the library may be gone already
+            pass
+
+    def __repr__(self):
+        return f"kexla.Formula({self.text!r})"
+
+
+def evaluate(text, **variables):
+    """Evaluates a formula once: kexla.evaluate("SUM(1, 2, 3)") is 6.0. Variables, when
+    given, are declared for this one evaluation."""
+    with Formula(text, variables) as formula:
+        return formula.evaluate()
+
+
+def evaluate_text(text):
+    """A formula's value in the library's text form: evaluate_text("7 / 2") is "3.5"."""
+    with Formula(text) as formula:
+        return formula.evaluate_text()

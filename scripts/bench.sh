@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the benchmark in Release and runs it; prints the ratio tables of the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if ! dpkg -s libmuparser-dev >/dev/null 2>&1; then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libmuparser-dev
+fi
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKX_BENCH=ON -DKX_BUILD_TESTS=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)" --target kexla_bench
+./build-bench/bench/kexla_bench --benchmark_min_time=0.2 \
+  --benchmark_out=build-bench/results.json --benchmark_out_format=json "$@"
+python3 bench/ratios.py build-bench/results.json

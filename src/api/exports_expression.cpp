@@ -1,0 +1,142 @@
+// Exported functions for formulas and results: set, read back, compile again, clear,
+// type, evaluate, and read the result as text, a record or a typed number.
+#include "api/boundary.h"
+#include "api/expression/evaluate_once.h"
+#include "api/expression/on_handle.h"
+#include "value/conversions.h"
+
+using kx::OnHandle;
+using kx::StatusOk;
+using kx::TOwnedValue;
+using kx::TSession;
+using kx::TValueType;
+
+extern "C" {
+
+KX_API int16_t KXSETEXPRESSION(int32_t Handle, const char* Text) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    expression.SetExpression(Text);  // null only clears and records nothing
+    return expression.Status;
+  });
+}
+
+KX_API int16_t KXREPARSEEXPRESSION(int32_t Handle) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    expression.Reparse();
+    return expression.Status;
+  });
+}
+
+KX_API int16_t KXGETEXPRESSION(int32_t Handle, char* Buffer, uint16_t MaxLen) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    kx::CopyToBuffer(Buffer, MaxLen, expression.GetText());
+    return StatusOk;
+  });
+}
+
+KX_API int16_t KXCLEAREXPRESSION(int32_t Handle) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    expression.Clear();
+    return StatusOk;
+  });
+}
+
+KX_API int16_t KXGETRETURNTYPE(int32_t Handle) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    return static_cast<int16_t>(expression.GetResultType());
+  });
+}
+
+KX_API int16_t KXEVALUATE(int32_t Handle, char* Buffer, uint16_t MaxLen) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    // Evaluated also without a buffer: an assignment formula stores its result.
+    const TOwnedValue value = expression.Evaluate();
+    const int16_t status = expression.Status;
+    if (status == StatusOk && Buffer != nullptr)
+      kx::CopyToBuffer(Buffer, MaxLen, kx::ValueToText(value.Get()));
+    return status;
+  });
+}
+
+KX_API int16_t KXEVALUATEPRIM(int32_t Handle, TExprValue* Value) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    TOwnedValue value = expression.Evaluate();
+    if (Value != nullptr) *Value = value.Release();  // the host's now, NoValue included
+    return expression.Status;
+  });
+}
+
+KX_API void KXFREEVALUE(TExprValue* Value) {
+  if (Value != nullptr) kx::FreeValue(*Value);
+}
+
+KX_API TExprValue KXCOPYVALUE(const TExprValue* Source) {
+  TExprValue nothing;
+  kx::InitValue(nothing, TValueType::NoValue);
+  if (Source == nullptr) return nothing;
+  return kx::GuardedOr(nothing, [&] {
+    TExprValue copy;
+    kx::CopyValue(copy, *Source);
+    return copy;
+  });
+}
+
+KX_API int16_t KXGETSTRINGRESULT(int32_t Handle, char* Buffer, uint16_t MaxLen) {
+  return kx::Guarded([&] {
+    TOwnedValue value;
+    const int16_t status = kx::EvaluateAs(Handle, TValueType::String, value);
+    if (status == StatusOk)
+      kx::CopyToBuffer(Buffer, MaxLen, kx::TPasView(value.Get().Payload.String).View());
+    return status;
+  });
+}
+
+KX_API int16_t KXGETFLOATRESULT(int32_t Handle, double* Result) {
+  return kx::Guarded([&] {
+    TOwnedValue value;
+    const int16_t status = kx::EvaluateAs(Handle, TValueType::Float, value);
+    if (status == StatusOk && Result != nullptr) *Result = value.Get().Payload.Float;
+    return status;
+  });
+}
+
+KX_API int16_t KXGETBOOLEANRESULT(int32_t Handle, int16_t* Result) {
+  return kx::Guarded([&] {
+    TOwnedValue value;
+    const int16_t status = kx::EvaluateAs(Handle, TValueType::Boolean, value);
+    if (status == StatusOk && Result != nullptr) *Result = kx::BooleanPayload(value.Get());
+    return status;
+  });
+}
+
+KX_API int16_t KXGETINTEGERRESULT(int32_t Handle, int32_t* Result) {
+  return kx::Guarded([&] {
+    TOwnedValue value;
+    const int16_t status = kx::EvaluateAs(Handle, TValueType::Integer, value);
+    if (status == StatusOk && Result != nullptr) *Result = value.Get().Payload.Integer;
+    return status;
+  });
+}
+
+KX_API int16_t KXGETDATERESULT(int32_t Handle, double* Result) {
+  return kx::Guarded([&] {
+    TOwnedValue value;
+    const int16_t status = kx::EvaluateAs(Handle, TValueType::Date, value);
+    if (status == StatusOk && Result != nullptr) *Result = value.Get().Payload.Float;
+    return status;
+  });
+}
+
+KX_API int16_t KXEVALEXPRESSION(const char* Formula, uint8_t* ResultType, char* Buffer,
+                                uint16_t MaxLen) {
+  return kx::Guarded([&] {
+    TOwnedValue value;
+    const int16_t status = kx::EvaluateOnce(Formula, value);
+    if (status != StatusOk) return status;
+    if (ResultType != nullptr) *ResultType = value.Get().Type;
+    kx::CopyToBuffer(Buffer, MaxLen, kx::ValueToText(value.Get()));
+    return StatusOk;
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,239 @@
+// Exported functions for a handle's variables: declare, store, read, walk, address,
+// free, and install the host's variable callbacks.
+#include <cstring>
+
+#include "api/boundary.h"
+#include "api/expression/evaluate_once.h"
+#include "api/expression/on_handle.h"
+#include "value/conversions.h"
+
+using kx::OnHandle;
+using kx::StatusOk;
+using kx::TOwnedValue;
+using kx::TSession;
+using kx::TValueType;
+
+namespace {
+
+// A record the library made for a typed setter: kept by the variable on success, freed
+// here otherwise.
+int16_t StoreMade(TSession& Expression, const char* Name, TOwnedValue& Value) {
+  const int16_t status = Expression.StoreVariable(Name, Value.Get());
+  if (status == StatusOk) Value.Release();
+  return status;
+}
+
+// The variable's value when it is exactly of type Wanted, else 10.
+int16_t FetchAs(TSession& Expression, const char* Name, TValueType Wanted,
+                TOwnedValue& Value) {
+  const int16_t status = Expression.FetchVariable(Name, Value.Get());
+  if (status != StatusOk) return status;
+  if (kx::TypeOf(Value.Get()) != Wanted) {
+    Value = TOwnedValue();
+    return kx::StatusTypeMismatch;
+  }
+  return StatusOk;
+}
+
+}  // namespace
+
+extern "C" {
+
+KX_API int16_t KXADDVARIABLE(int32_t Handle, const char* Name, uint8_t Type) {
+  return OnHandle(Handle, [&](TSession& expression) { return expression.NewVariable(Name, Type); });
+}
+
+KX_API int16_t KXPARSEADDVARIABLE(int32_t Handle, const char* Name, const char* Formula) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    if (Name == nullptr) return kx::StatusUnknownIdentifier;
+    TOwnedValue value;
+    int16_t status = kx::EvaluateOnce(Formula, value);
+    if (status != StatusOk) return status;
+    status = expression.NewVariable(Name, value.Get().Type);
+    if (status != StatusOk) return status;
+    // The new variable is the last one and has the value's type: no conversion.
+    TExprValue taken = value.Release();
+    expression.Variables.back()->Replace(taken);
+    return StatusOk;
+  });
+}
+
+KX_API int16_t KXSETVARIABLEPRIM(int32_t Handle, const char* Name, const TExprValue* Value) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    if (Value == nullptr) return kx::StatusMissingVariable;
+    TExprValue record = *Value;  // on success its storage is the library's
+    return expression.StoreVariable(Name, record);
+  });
+}
+
+KX_API int16_t KXSETVARFROMSTRING(int32_t Handle, const char* Name, const char* Text) {
+  return OnHandle(Handle,
+                  [&](TSession& expression) { return expression.StoreVariableText(Name, Text); });
+}
+
+KX_API int16_t KXSETSTRINGVARIABLE(int32_t Handle, const char* Name, const char* Text) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    if (Text == nullptr) return kx::StatusSyntaxError;
+    TOwnedValue value;
+    kx::MakeString(value.Get(), std::string_view(Text, strnlen(Text, kx::MaxStringLength)));
+    return StoreMade(expression, Name, value);
+  });
+}
+
+KX_API int16_t KXSETINTEGERVARIABLE(int32_t Handle, const char* Name, int32_t N) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    TOwnedValue value;
+    kx::MakeInteger(value.Get(), N);
+    return StoreMade(expression, Name, value);
+  });
+}
+
+KX_API int16_t KXSETFLOATVARIABLE(int32_t Handle, const char* Name, double X) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    TOwnedValue value;
+    kx::MakeFloat(value.Get(), X);
+    return StoreMade(expression, Name, value);
+  });
+}
+
+KX_API int16_t KXSETBOOLEANVARIABLE(int32_t Handle, const char* Name, int16_t B) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    TOwnedValue value;
+    kx::MakeBoolean(value.Get(), B != 0 ? 1 : 0);
+    return StoreMade(expression, Name, value);
+  });
+}
+
+KX_API int16_t KXSETDATEVARIABLE(int32_t Handle, const char* Name, double X) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    TOwnedValue value;
+    kx::MakeDate(value.Get(), X);
+    return StoreMade(expression, Name, value);
+  });
+}
+
+KX_API int16_t KXGETVARIABLEPRIM(int32_t Handle, const char* Name, TExprValue* Value) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    if (Value != nullptr) return expression.FetchVariable(Name, *Value);
+    TOwnedValue discarded;
+    return expression.FetchVariable(Name, discarded.Get());
+  });
+}
+
+KX_API int16_t KXGETVARASSTRING(int32_t Handle, const char* Name, char* Buffer, uint16_t MaxLen) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    return expression.FetchVariableText(Name, Buffer, MaxLen);
+  });
+}
+
+KX_API int16_t KXGETSTRINGVARIABLE(int32_t Handle, const char* Name, char* Buffer,
+                                   uint16_t MaxLen) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    TOwnedValue value;
+    const int16_t status = FetchAs(expression, Name, TValueType::String, value);
+    if (status == StatusOk)
+      kx::CopyToBuffer(Buffer, MaxLen, kx::TPasView(value.Get().Payload.String).View());
+    return status;
+  });
+}
+
+KX_API int16_t KXGETINTEGERVARIABLE(int32_t Handle, const char* Name, int32_t* Result) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    TOwnedValue value;
+    const int16_t status = FetchAs(expression, Name, TValueType::Integer, value);
+    if (status == StatusOk && Result != nullptr) *Result = value.Get().Payload.Integer;
+    return status;
+  });
+}
+
+KX_API int16_t KXGETFLOATVARIABLE(int32_t Handle, const char* Name, double* Result) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    TOwnedValue value;
+    const int16_t status = FetchAs(expression, Name, TValueType::Float, value);
+    if (status == StatusOk && Result != nullptr) *Result = value.Get().Payload.Float;
+    return status;
+  });
+}
+
+KX_API int16_t KXGETBOOLEANVARIABLE(int32_t Handle, const char* Name, int16_t* Result) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    TOwnedValue value;
+    const int16_t status = FetchAs(expression, Name, TValueType::Boolean, value);
+    if (status == StatusOk && Result != nullptr) *Result = kx::BooleanPayload(value.Get());
+    return status;
+  });
+}
+
+KX_API int16_t KXGETDATEVARIABLE(int32_t Handle, const char* Name, double* Result) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    TOwnedValue value;
+    const int16_t status = FetchAs(expression, Name, TValueType::Date, value);
+    if (status == StatusOk && Result != nullptr) *Result = value.Get().Payload.Float;
+    return status;
+  });
+}
+
+KX_API int16_t KXPEEKVARIABLE(int32_t Handle, int16_t Index, char* NameBuffer, uint16_t MaxLen,
+                              TExprValue* Value) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    TOwnedValue value;
+    const int16_t status = expression.PeekVariable(Index, NameBuffer, MaxLen, value.Get());
+    if (status == StatusOk && Value != nullptr) *Value = value.Release();
+    return status;
+  });
+}
+
+KX_API int16_t KXPEEKVARVB(int32_t Handle, int16_t Index, char* NameBuffer, uint16_t NameMaxLen,
+                           int16_t* VarType, char* ValueBuffer, uint16_t ValueMaxLen) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    TOwnedValue value;
+    const int16_t status = expression.PeekVariable(Index, NameBuffer, NameMaxLen, value.Get());
+    if (status != StatusOk) return status;
+    if (VarType != nullptr) *VarType = value.Get().Type;
+    kx::CopyToBuffer(ValueBuffer, ValueMaxLen, kx::ValueToText(value.Get()));
+    return StatusOk;
+  });
+}
+
+KX_API int16_t KXGETVARPTR(int32_t Handle, const char* Name, uint8_t* VarType, void** Address) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    uint8_t type = static_cast<uint8_t>(TValueType::NoValue);
+    void* address = nullptr;
+    const int16_t status = expression.VariableAddress(Name, type, address);
+    if (VarType != nullptr) *VarType = type;
+    if (status == StatusOk && Address != nullptr) *Address = address;
+    return status;
+  });
+}
+
+KX_API int16_t KXFREEVARIABLE(int32_t Handle, const char* Name) {
+  return OnHandle(Handle, [&](TSession& expression) { return expression.DropVariable(Name); });
+}
+
+KX_API int16_t KXFREEVARIABLELIST(int32_t Handle) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    expression.DropVariables();
+    return StatusOk;
+  });
+}
+
+KX_API int16_t KXGETVARIABLECOUNT(int32_t Handle) {
+  TSession* expression = nullptr;
+  const int16_t status = kx::LookupHandle(Handle, expression);
+  // Negated, so an invalid handle is never mistaken for a count.
+  return status == StatusOk ? expression->VariableCount() : static_cast<int16_t>(-status);
+}
+
+KX_API int16_t KXSETVARIABLECALLBACKS(int32_t Handle, KXFindVarCallback Find,
+                                      KXGetVarCallback Get, KXSetVarCallback Set,
+                                      int32_t CallbackData) {
+  return OnHandle(Handle, [&](TSession& expression) {
+    expression.FindVarCallback = Find;
+    expression.GetVarCallback = Get;
+    expression.SetVarCallback = Set;
+    expression.CallbackData = CallbackData;
+    return StatusOk;
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,151 @@
+// Compiling, evaluating and typing a formula, with every failure turned into a status.
+#include "api/expression/custom_expression.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kx {
+
+namespace {
+
+int16_t ClampPosition(long long Position) {
+  return static_cast<int16_t>(std::clamp<long long>(Position, std::numeric_limits<int16_t>::min(),
+                                                    std::numeric_limits<int16_t>::max()));
+}
+
+// The position of the failure being handled: the parser's own for its errors, else just
+// before the token that was being read when something else failed.
+int16_t FailurePosition(const TBufParser* Parser) {
+  try {
+    throw;
+  } catch (const EKXParserError& e) {
+    return e.Position;
+  } catch (...) {
+    if (Parser == nullptr) return -1;
+    return ClampPosition(static_cast<long long>(Parser->GetPosition()) -
+                         static_cast<long long>(Parser->TokenText.size()));
+  }
+}
+
+template <class THook>
+void CopyIfSet(THook& Slot, const THook& Hook) {
+  if (Hook) Slot = Hook;
+}
+
+}  // namespace
+
+TCustomExpression::TCustomExpression() {
+  // A subclass's factories are not reachable from here; TSession makes its own parser.
+  Evaluator = CreateEvaluator();
+  Parser = CreateParser();
+}
+
+TCustomExpression::~TCustomExpression() {
+  Parser.reset();
+  Evaluator.reset();
+  Text.reset();
+}
+
+void TCustomExpression::SetStatus(int16_t Code) {
+  Status = Code;
+  if (Code != StatusOk && RaiseErrors) throw EKXException(Code);
+}
+
+std::unique_ptr<TBufParser> TCustomExpression::CreateParser() {
+  return std::make_unique<TBufParser>();
+}
+
+std::unique_ptr<TCustomEvaluator> TCustomExpression::CreateEvaluator() {
+  return std::make_unique<TCustomEvaluator>();
+}
+
+void TCustomExpression::CheckNotBusy() const {
+  if (Busy > 0) throw EKXException(StatusInvalidCallback);
+}
+
+bool TCustomExpression::RecordFailure() {
+  Status = StatusOfCurrentException();
+  if (RaiseErrors) return true;
+  if (OnError) OnError.Proc(OnError.Context, *this, Status);
+  return false;
+}
+
+void TCustomExpression::Compile(const char* Source, std::size_t Length) {
+  CheckNotBusy();
+  TBusyGuard busy(*this);
+  Status = StatusOk;
+  if (Parser == nullptr) Parser = CreateParser();
+  ErrorPos = -1;
+  CopyIfSet(Parser->OnClassifyIdentifier, OnClassifyIdentifier);
+  CopyIfSet(Parser->OnFindFunction, OnFindFunction);
+  CopyIfSet(Parser->OnFindVariable, OnFindVariable);
+  CopyIfSet(Parser->OnFindBracketed, OnFindBracketed);
+  CopyIfSet(Parser->OnScanChar, OnScanChar);
+  try {
+    if (Source == nullptr) Length = 0;
+    Parser->SetInput(Source == nullptr ? "" : Source, Length);
+    if (Length == 0) throw EKXException(StatusSyntaxError);
+    std::unique_ptr<TCustomEvaluator> compiled = Parser->ParseExpression(TTokenSet());
+    std::string text(Source, Length);
+    Evaluator = std::move(compiled);
+    CopyIfSet(Evaluator->OnGetVariable, OnGetVariable);
+    CopyIfSet(Evaluator->OnSetVariable, OnSetVariable);
+    CopyIfSet(Evaluator->OnGetBracketVariable, OnGetBracketVariable);
+    CopyIfSet(Evaluator->OnSetBracketVariable, OnSetBracketVariable);
+    Text = std::move(text);
+  } catch (...) {
+    ErrorPos = FailurePosition(Parser.get());
+    ForgetFormula();  // the previous formula goes too: nothing half-valid stays behind
+    if (RecordFailure()) throw;  // the parser stays for the next compilation
+  }
+  Parser.reset();
+}
+
+void TCustomExpression::Reparse() {
+  const std::string text = GetText();
+  if (!text.empty()) Compile(text.data(), text.size());
+}
+
+void TCustomExpression::ForgetFormula() {
+  Evaluator->Clear();
+  Text.reset();
+  if (Parser != nullptr) Parser->Reset();
+}
+
+void TCustomExpression::Clear() {
+  CheckNotBusy();
+  ForgetFormula();
+}
+
+void TCustomExpression::SetExpression(const char* Source) {
+  if (Source == nullptr) {
+    Clear();
+  } else {
+    Compile(Source, std::char_traits<char>::length(Source));
+  }
+}
+
+std::string TCustomExpression::GetText() const { return Text.value_or(std::string()); }
+
+TOwnedValue TCustomExpression::Evaluate() {
+  TBusyGuard busy(*this);
+  ErrorPos = -1;
+  Status = StatusOk;
+  try {
+    return Evaluator->Execute();
+  } catch (...) {
+    if (RecordFailure()) throw;
+  }
+  return TOwnedValue();  // NoValue; the formula stays for the next evaluation
+}
+
+TValueType TCustomExpression::GetResultType() {
+  try {
+    return Evaluator->ResultType();
+  } catch (...) {
+    if (RecordFailure()) throw;
+  }
+  return TValueType::NoValue;
+}
+
+}  // namespace kx

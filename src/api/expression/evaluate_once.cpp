@@ -1,0 +1,45 @@
+// Typed evaluation of a handle, and one-shot evaluation on a temporary handle.
+#include "api/expression/evaluate_once.h"
+
+#include "api/expression/session.h"
+#include "api/handle_table.h"
+#include "platform/task.h"
+
+namespace kx {
+
+int16_t EvaluateAs(int32_t Handle, TValueType Wanted, TOwnedValue& Value) {
+  TSession* expression = nullptr;
+  const int16_t status = LookupHandle(Handle, expression);
+  if (status != StatusOk) return status;
+  Value = expression->Evaluate();
+  if (expression->Status != StatusOk) return expression->Status;
+  if (TypeOf(Value.Get()) != Wanted) {
+    Value = TOwnedValue();
+    return StatusTypeMismatch;
+  }
+  return StatusOk;
+}
+
+int16_t EvaluateOnce(const char* Formula, TOwnedValue& Value) {
+  const int32_t slot = AllocateHandle();
+  if (slot < 0) return StatusInvalidHandle;
+  // The slot is emptied on every way out, a failure included.
+  struct TTemporary {
+    int32_t Slot;
+    ~TTemporary() { FreeHandle(Slot); }
+  } temporary{slot};
+  StoreHandle(slot, std::make_unique<TSession>(0));
+  TSession* expression = nullptr;
+  const int16_t status = LookupHandle(slot, expression);
+  if (status != StatusOk) return status;
+  expression->Task = CurrentTask();
+  if (Formula == nullptr) return StatusSyntaxError;
+  expression->SetExpression(Formula);
+  if (expression->Status != StatusOk) return expression->Status;
+  TOwnedValue result = expression->Evaluate();
+  if (expression->Status != StatusOk) return expression->Status;
+  Value = std::move(result);
+  return StatusOk;
+}
+
+}  // namespace kx

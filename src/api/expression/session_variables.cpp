@@ -1,0 +1,229 @@
+// The handle's own variables: declaring, storing, reading, walking and freeing them, with
+// the host's callbacks consulted for names the handle does not hold.
+#include <cstring>
+
+#include "api/boundary.h"
+#include "api/expression/session.h"
+#include "eval/operators.h"
+#include "value/conversions.h"
+
+namespace kx {
+
+namespace {
+
+bool IsVariableType(uint8_t Type) { return Type <= 4 || (Type >= 9 && Type <= 11); }
+
+char FoldCase(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C; }
+
+bool SameName(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (std::size_t i = 0; i < A.size(); ++i)
+    if (FoldCase(A[i]) != FoldCase(B[i])) return false;
+  return true;
+}
+
+bool HasTextPayload(const TExprValue& Value) {
+  return TypeOf(Value) == TValueType::String || TypeOf(Value) == TValueType::PChar;
+}
+
+// Work, an unconverted view of Original, becomes a value a variable may own: Original's
+// storage is taken over when it owns it, borrowed text is copied. A converted Work owns
+// its new payload already, and Original's storage, now the library's, is released.
+void AdoptStored(TExprValue& Work, TExprValue& Original) {
+  if (TypeOf(Work) != TypeOf(Original)) {
+    FreeValue(Original);
+  } else if ((Original.Flags & FlagOwnsPayload) != 0) {
+    Work.Flags |= FlagOwnsPayload;
+  } else if (HasTextPayload(Original)) {
+    CopyValue(Work, Original);
+  }
+}
+
+}  // namespace
+
+int TSession::FindOwnIndex(std::string_view Name) {
+  for (std::size_t i = 0; i < Variables.size(); ++i) {
+    if (!SameName(Variables[i]->Name, Name)) continue;
+    // Names looked up often drift toward the front, keeping the linear scans short.
+    if (i == 0) return 0;
+    std::swap(Variables[i], Variables[i - 1]);
+    return static_cast<int>(i - 1);
+  }
+  return -1;
+}
+
+TSessionVar* TSession::FindOwnVariable(std::string_view Name) {
+  const int index = FindOwnIndex(Name);
+  return index < 0 ? nullptr : Variables[static_cast<std::size_t>(index)].get();
+}
+
+int16_t TSession::FitToType(TExprValue& Value, TValueType Type) {
+  if (!TypesCompatible(TypeOf(Value), Type)) return StatusTypeMismatch;
+  if (TypeOf(Value) == Type) return StatusOk;
+  try {
+    ConvertValue(Value, Type);
+  } catch (const EConvertError&) {
+    return StatusConversionError;
+  }
+  return StatusOk;
+}
+
+int16_t TSession::NewVariable(const char* Name, uint8_t Type) {
+  if (Name == nullptr) return StatusUnknownIdentifier;
+  std::string lookup(Name);
+  intptr_t data = 0;
+  TValueType found = TValueType::NoValue;
+  FindVariableHandler(lookup, data, found);
+  if (found != TValueType::NoValue) return StatusDuplicateIdentifier;
+  // The count and the peek index are 16-bit signed numbers: every variable stays reachable.
+  if (Variables.size() >= static_cast<std::size_t>(MaxVariables)) return StatusOutOfRange;
+  Variables.push_back(std::make_shared<TSessionVar>(Name, static_cast<TValueType>(Type)));
+  return StatusOk;
+}
+
+int16_t TSession::StoreVariable(const char* Name, TExprValue& Value) {
+  if (Name == nullptr) return StatusUnknownIdentifier;
+  // Conversions work on a borrowed view, so a store that fails at any step leaves the
+  // caller's storage alone, as the caller still owns it then.
+  TExprValue work = Value;
+  work.Flags &= static_cast<uint8_t>(~FlagOwnsPayload);
+  if (TSessionVar* variable = FindOwnVariable(Name)) {
+    const int16_t status = FitToType(work, variable->Type());
+    if (status != StatusOk) return status;
+    AdoptStored(work, Value);
+    variable->Replace(work);
+    return StatusOk;
+  }
+  if (FindVarCallback == nullptr) return StatusMissingVariable;
+  uint8_t type = static_cast<uint8_t>(TValueType::NoValue);
+  int32_t cookie = 0;
+  int16_t status = FindVarCallback(Name, &type, &cookie, CallbackData);
+  if (status != StatusOk) return status;
+  if (type == static_cast<uint8_t>(TValueType::NoValue)) return StatusMissingVariable;
+  if (!IsVariableType(type)) return StatusTypeMismatch;
+  status = FitToType(work, static_cast<TValueType>(type));
+  if (status == StatusOk) {
+    status = SetVarCallback == nullptr ? StatusMissingVariable
+                                       : SetVarCallback(Name, &work, cookie, CallbackData);
+  }
+  FreeValue(work);  // a conversion's own result, if any; the host copied what it keeps
+  if (status == StatusOk) FreeValue(Value);
+  return status;
+}
+
+int16_t TSession::StoreVariableText(const char* Name, const char* ValueText) {
+  if (Name == nullptr) return StatusUnknownIdentifier;
+  if (ValueText == nullptr) return StatusSyntaxError;
+  Status = StatusMissingVariable;
+  std::string lookup(Name);
+  intptr_t data = 0;
+  TValueType type = TValueType::NoValue;
+  FindVariableHandler(lookup, data, type);
+  if (type == TValueType::NoValue) return Status;
+  TOwnedValue value;
+  const std::string_view text(ValueText, strnlen(ValueText, MaxStringLength));
+  try {
+    TextToValue(value.Get(), type, text);
+  } catch (const EConvertError&) {
+    return StatusConversionError;
+  }
+  if (SetVarCallback != nullptr) {
+    // Host cookies are 32 bits wide; an own variable's reference does not fit one.
+    const int32_t cookie = FoundLocal ? 0 : static_cast<int32_t>(data);
+    Status = SetVarCallback(Name, &value.Get(), cookie, CallbackData);
+  } else if (FoundLocal && data != 0) {
+    TExprValue stored = value.Release();
+    OwnVariableAt(data)->Replace(stored);
+    Status = StatusOk;
+  }
+  return Status;
+}
+
+int16_t TSession::FetchVariable(const char* Name, TExprValue& Value) {
+  if (Name == nullptr) return StatusUnknownIdentifier;
+  Status = StatusMissingVariable;
+  std::string lookup(Name);
+  intptr_t data = 0;
+  TValueType type = TValueType::NoValue;
+  FindVariableHandler(lookup, data, type);
+  if (type == TValueType::NoValue) return StatusMissingVariable;
+  if (FoundLocal && data != 0) {
+    CopyValue(Value, OwnVariableAt(data)->Value());
+    Status = StatusOk;
+  } else if (GetVarCallback != nullptr) {
+    Status = GetVarCallback(Name, &Value, static_cast<int32_t>(data), CallbackData);
+  }
+  return Status;
+}
+
+int16_t TSession::FetchVariableText(const char* Name, char* Buffer, uint16_t MaxLen) {
+  TOwnedValue value;
+  const int16_t status = FetchVariable(Name, value.Get());
+  if (status == StatusOk && Buffer != nullptr) CopyToBuffer(Buffer, MaxLen, ValueToText(value.Get()));
+  return status;
+}
+
+int16_t TSession::PeekVariable(int Index, char* NameBuffer, uint16_t MaxLen,
+                               TExprValue& Value) {
+  if (Index < 0 || Index >= VariableCount() || NameBuffer == nullptr)
+    return StatusMissingVariable;
+  const TSessionVar& variable = *Variables[static_cast<std::size_t>(Index)];
+  CopyToBuffer(NameBuffer, MaxLen, variable.Name);
+  CopyValue(Value, variable.Slot.Value);
+  return StatusOk;
+}
+
+int16_t TSession::VariableAddress(const char* Name, uint8_t& VarType, void*& Address) {
+  TSessionVar* variable = Name == nullptr ? nullptr : FindOwnVariable(Name);
+  if (variable == nullptr) {
+    VarType = static_cast<uint8_t>(TValueType::NoValue);
+    return Name == nullptr ? StatusUnknownIdentifier : StatusMissingVariable;
+  }
+  TExprValue& value = variable->Value();
+  VarType = value.Type;
+  switch (variable->Type()) {
+    case TValueType::String:
+      Address = const_cast<unsigned char*>(value.Payload.String);
+      break;
+    case TValueType::Pointer:
+      Address = value.Payload.Pointer;
+      break;
+    case TValueType::PChar:
+      Address = value.Payload.PChar;
+      break;
+    default:
+      Address = value.Payload.Raw;
+      break;
+  }
+  return StatusOk;
+}
+
+namespace {
+
+// A formula compiled against the variable may still hold the record: it then finds it
+// marked and fails with "Missing variable" instead of reading what was freed.
+void Retire(TSessionVar& Variable) {
+  Variable.Dropped = true;
+  FreeValue(Variable.Value());
+  InitValue(Variable.Value(), TValueType::NoValue);
+}
+
+}  // namespace
+
+int16_t TSession::DropVariable(const char* Name) {
+  if (Name == nullptr) return StatusUnknownIdentifier;
+  for (std::size_t i = 0; i < Variables.size(); ++i) {
+    if (!SameName(Variables[i]->Name, Name)) continue;
+    Retire(*Variables[i]);
+    Variables.erase(Variables.begin() + static_cast<std::ptrdiff_t>(i));
+    return StatusOk;
+  }
+  return StatusUnknownIdentifier;
+}
+
+void TSession::DropVariables() {
+  for (const std::shared_ptr<TSessionVar>& variable : Variables) Retire(*variable);
+  Variables.clear();
+}
+
+}  // namespace kx

@@ -1,0 +1,33 @@
+// The handle table: every expression a host works with lives in a slot, and its handle is
+// the slot number. Slots are never removed; freeing an expression empties its slot.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace kx {
+
+class TSession;
+
+// A handle names at most the slots a non-negative signed 16-bit number can reach.
+constexpr int32_t MaxHandleSlots = 32768;
+
+// The lowest empty slot; a new empty slot is appended when none is free. -1 when the
+// table is full.
+int32_t AllocateHandle();
+// The first occupied slot whose expression belongs to Task, or -1.
+int32_t FindTaskHandle(uint16_t Task);
+// 1 with the slot's expression, or 50 for a handle outside the table or an empty slot.
+// Only the low 16 bits of Handle are read, as a signed slot number.
+int16_t LookupHandle(int32_t Handle, TSession*& Expression);
+
+// Slot operations for the frame's exports.
+int32_t HandleSlotCount();
+void StoreHandle(int32_t Slot, std::unique_ptr<TSession> Expression);
+// 50 for a slot number outside the table; 1 otherwise, the slot emptied (its
+// expression destroyed) if it held one.
+int16_t FreeHandle(int32_t Handle);
+// Destroys every expression, slot by slot from the first, then the table.
+void ClearHandleTable();
+
+}  // namespace kx

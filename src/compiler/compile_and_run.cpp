@@ -1,0 +1,106 @@
+// One-call compile and run over scratch variables.
+#include "compiler/compile_and_run.h"
+
+#include "compiler/parser.h"
+#include "eval/evaluator.h"
+
+namespace kx {
+
+namespace {
+
+void FindScratch(void* Context, TParserBase&, std::string& Name, intptr_t& Data,
+                 TValueType& ValueType) {
+  TExprValue* value = static_cast<TScratchVariables*>(Context)->Find(Name);
+  if (value == nullptr) return;
+  Data = reinterpret_cast<intptr_t>(value);
+  ValueType = TypeOf(*value);
+}
+
+void GetScratch(void*, TCustomEvaluator&, const unsigned char*, intptr_t VarData,
+                TExprValue& Value) {
+  CopyValue(Value, *reinterpret_cast<const TExprValue*>(VarData));
+}
+
+void SetScratch(void*, TCustomEvaluator&, const unsigned char*, intptr_t VarData,
+                TExprValue& Value) {
+  TExprValue& target = *reinterpret_cast<TExprValue*>(VarData);
+  TExprValue copy;
+  CopyValue(copy, Value);
+  FreeValue(target);
+  target = copy;
+}
+
+void CreateScratchList(void* Context, TParserBase&, TCustomEvaluator*& List) {
+  auto list = std::make_unique<TEvaluator>();
+  if (Context != nullptr) {
+    list->OnGetVariable = list->OnGetBracketVariable = {&GetScratch, Context};
+    list->OnSetVariable = list->OnSetBracketVariable = {&SetScratch, Context};
+  }
+  List = list.release();
+}
+
+std::unique_ptr<TCustomEvaluator> Compile(TBufParser& Parser, std::string_view Text,
+                                          TScratchVariables* Variables) {
+  if (Variables != nullptr) {
+    Parser.OnFindVariable = {&FindScratch, Variables};
+    Parser.OnFindBracketed = {&FindScratch, Variables};
+  }
+  Parser.OnCreateList = {&CreateScratchList, Variables};
+  Parser.SetInput(Text.data(), Text.size());
+  if (Text.empty()) throw EKXException(StatusSyntaxError);
+  return Parser.ParseExpression(TTokenSet());
+}
+
+}  // namespace
+
+void TScratchVariables::Set(const std::string& Name, const TExprValue& Value) {
+  Values.insert_or_assign(Name, TOwnedValue(Value));
+}
+
+const TExprValue* TScratchVariables::Find(const std::string& Name) const {
+  const auto found = Values.find(Name);
+  return found == Values.end() ? nullptr : &found->second.Get();
+}
+
+TExprValue* TScratchVariables::Find(const std::string& Name) {
+  const auto found = Values.find(Name);
+  return found == Values.end() ? nullptr : &found->second.Get();
+}
+
+std::unique_ptr<TCustomEvaluator> CompileFormula(std::string_view Text,
+                                                 TScratchVariables* Variables) {
+  TBufParser parser;
+  return Compile(parser, Text, Variables);
+}
+
+TRunResult CompileAndRun(std::string_view Text, TScratchVariables* Variables) {
+  TRunResult result;
+  std::unique_ptr<TCustomEvaluator> list;
+  {
+    TBufParser parser;
+    try {
+      list = Compile(parser, Text, Variables);
+    } catch (...) {
+      result.Status = StatusOfCurrentException();
+      try {
+        throw;
+      } catch (const EKXParserError& error) {
+        result.ErrorPos = error.Position;
+      } catch (...) {
+        // Failures without a position point just before the token being read.
+        result.ErrorPos = static_cast<int16_t>(parser.GetPosition() -
+                                               static_cast<int32_t>(parser.TokenText.size()));
+      }
+      return result;
+    }
+  }
+  result.Code = DumpInstructions(*list);
+  try {
+    result.Value = list->Execute();
+  } catch (...) {
+    result.Status = StatusOfCurrentException();
+  }
+  return result;
+}
+
+}  // namespace kx

@@ -1,0 +1,210 @@
+// Building, duplicating and statically typing instruction lists.
+#include "eval/evaluator.h"
+
+#include "eval/operators.h"
+#include "value/conversions.h"
+#include "value/status.h"
+
+namespace kx {
+
+TParamlist::TParamlist() = default;
+TParamlist::~TParamlist() = default;
+
+void TParamlist::Add(std::unique_ptr<TCustomEvaluator> Argument) {
+  Items.push_back(std::move(Argument));
+}
+
+TInstruction::~TInstruction() {
+  FreeValue(Constant);
+  FreePasString(Variable.Name);
+}
+
+TCustomEvaluator::TCustomEvaluator() {
+  for (TExprValue& entry : Stack) InitValue(entry, TValueType::NoValue);
+  for (TExprValue& entry : Arguments) InitValue(entry, TValueType::NoValue);
+}
+
+TCustomEvaluator::~TCustomEvaluator() { Clear(); }
+
+void TCustomEvaluator::Clear() {
+  ReleaseStack();
+  Instructions.clear();
+  FreePasString(Target.Name);
+  Target = TVariableRef();
+  HasAssignment = false;
+}
+
+namespace {
+
+std::unique_ptr<TInstruction> Duplicate(const TInstruction& Source) {
+  auto copy = std::make_unique<TInstruction>(Source.Opcode);
+  copy->Code = Source.Code;
+  copy->Type = Source.Type;
+  copy->Proc = Source.Proc;
+  copy->Variable = Source.Variable;
+  copy->Variable.Name = SharedEmptyString;
+  switch (Source.Opcode) {
+    case opPushConst:
+      CopyValue(copy->Constant, Source.Constant);
+      copy->Constant.Flags |= FlagConstantMark;
+      break;
+    case opPushVar:
+      copy->Variable.Name = NewPasString(TPasView(Source.Variable.Name).View());
+      break;
+    case opCall:
+      if (Source.Arguments != nullptr) {
+        copy->Arguments = std::make_unique<TParamlist>();
+        for (int i = 0; i < Source.Arguments->Count(); ++i)
+          copy->Arguments->Add(Source.Arguments->Item(i).CreateCopy());
+      }
+      break;
+    default:
+      break;
+  }
+  return copy;
+}
+
+}  // namespace
+
+void TCustomEvaluator::CopyInstructionsFrom(const TCustomEvaluator& Source) {
+  for (const auto& op : Source.Instructions) Instructions.push_back(Duplicate(*op));
+}
+
+void TCustomEvaluator::AssignHooks(const TCustomEvaluator& Source) {
+  OnGetVariable = Source.OnGetVariable;
+  OnSetVariable = Source.OnSetVariable;
+  OnGetBracketVariable = Source.OnGetBracketVariable;
+  OnSetBracketVariable = Source.OnSetBracketVariable;
+  const unsigned char* name = NewPasString(TPasView(Source.Target.Name).View());
+  FreePasString(Target.Name);
+  Target = Source.Target;
+  Target.Name = name;
+  HasAssignment = Source.HasAssignment;
+}
+
+std::unique_ptr<TCustomEvaluator> TCustomEvaluator::CreateCopy() const {
+  auto copy = std::make_unique<TCustomEvaluator>();
+  copy->Assign(*this);
+  return copy;
+}
+
+void TCustomEvaluator::Assign(const TCustomEvaluator& Source) {
+  if (&Source == this) return;
+  CopyInstructionsFrom(Source);
+  AssignHooks(Source);
+}
+
+std::unique_ptr<TCustomEvaluator> TEvaluator::CreateCopy() const {
+  auto copy = std::make_unique<TEvaluator>();
+  copy->Assign(*this);
+  return copy;
+}
+
+void TCustomEvaluator::AddConstant(const TExprValue& Value) {
+  auto op = std::make_unique<TInstruction>(opPushConst);
+  // A borrowed record's storage is not ours to keep: the instruction holds its own copy.
+  if ((Value.Flags & FlagOwnsPayload) == 0) {
+    CopyValue(op->Constant, Value);
+  } else {
+    op->Constant = Value;
+  }
+  op->Constant.Flags |= FlagConstantMark;
+  Instructions.push_back(std::move(op));
+}
+
+void TCustomEvaluator::AddVariable(TValueType Type, std::string_view Name, intptr_t VarData,
+                                   uint8_t Selector) {
+  auto op = std::make_unique<TInstruction>(opPushVar);
+  op->Variable.Name = NewPasString(Name);
+  op->Variable.VarData = VarData;
+  op->Variable.Type = Type;
+  op->Variable.Selector = Selector;
+  Instructions.push_back(std::move(op));
+}
+
+void TCustomEvaluator::AddCall(TFunctionProc Proc, std::unique_ptr<TParamlist> Args,
+                               TValueType ResultTypeValue) {
+  auto op = std::make_unique<TInstruction>(opCall);
+  op->Proc = Proc;
+  if (Args != nullptr && Args->Count() > 0) op->Arguments = std::move(Args);
+  op->Type = ResultTypeValue;
+  Instructions.push_back(std::move(op));
+}
+
+void TCustomEvaluator::AddOperator(uint8_t Code) {
+  auto op = std::make_unique<TInstruction>(IsUnaryOperator(Code) ? opUnary : opBinary);
+  op->Code = Code;
+  Instructions.push_back(std::move(op));
+}
+
+void TCustomEvaluator::AddConversion(TValueType Type) {
+  if (Instructions.size() == 1 && Instructions[0]->Opcode == opPushConst) {
+    // Done once here, so a literal argument costs nothing at run time.
+    TExprValue& constant = Instructions[0]->Constant;
+    ConvertValue(constant, Type);
+    constant.Flags |= FlagConstantMark;
+    return;
+  }
+  auto op = std::make_unique<TInstruction>(opConvert);
+  op->Type = Type;
+  Instructions.push_back(std::move(op));
+}
+
+void TCustomEvaluator::MakeAssignment() {
+  if (HasAssignment) throw EExpressionError(StatusAssignmentSyntaxError);
+  if (Instructions.empty() || Instructions.back()->Opcode != opPushVar)
+    throw EExpressionError(StatusVariableExpected);
+  TVariableRef& variable = Instructions.back()->Variable;
+  FreePasString(Target.Name);
+  Target = variable;
+  variable.Name = SharedEmptyString;  // the target owns the name now
+  Instructions.pop_back();
+  HasAssignment = true;
+}
+
+const TInstruction* TCustomEvaluator::Instruction(int Index) const {
+  if (Index < 0 || Index >= InstructionCount()) return nullptr;
+  return Instructions[static_cast<std::size_t>(Index)].get();
+}
+
+TValueType TCustomEvaluator::ResultType() const {
+  TValueType types[EvaluationStackSize];
+  int count = 0;
+  auto push = [&](TValueType Type) {
+    // The run-time stack holds 16 values; a list that needs more could never run.
+    if (count == EvaluationStackSize) throw EExpressionError(StatusStackOverflow);
+    types[count++] = Type;
+  };
+  for (const auto& op : Instructions) {
+    switch (op->Opcode) {
+      case opPushConst: push(TypeOf(op->Constant)); break;
+      case opPushVar: push(op->Variable.Type); break;
+      case opCall: push(op->Type); break;
+      case opConvert:
+        if (count == 0) return TValueType::NoValue;
+        types[count - 1] = op->Type;
+        break;
+      case opBinary: {
+        if (count < 2) throw EExpressionError(StatusMissingOperand);
+        const TValueType right = types[--count];
+        const TValueType left = types[--count];
+        const TValueType result = StaticOperatorType(left, right, op->Code);
+        if (result == TValueType::NoValue) return TValueType::NoValue;
+        push(result);
+        break;
+      }
+      case opUnary: {
+        if (count == 0) return TValueType::NoValue;
+        const TValueType result = StaticUnaryType(types[count - 1], op->Code);
+        if (result == TValueType::NoValue) return TValueType::NoValue;
+        types[count - 1] = result;
+        break;
+      }
+    }
+  }
+  if (count == 0) return TValueType::NoValue;
+  if (count > 1) throw EExpressionError(StatusMissingOperator);
+  return types[0];
+}
+
+}  // namespace kx

@@ -1,0 +1,139 @@
+// A compiled formula: a flat instruction list in postfix order and the stack machine that
+// runs it. The compiler builds the list; Execute runs it any number of times.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "symbols/routines.h"
+#include "value/value.h"
+
+namespace kx {
+
+class TCustomEvaluator;
+
+enum TOpcode : uint8_t {
+  opPushConst = 1, opPushVar = 2, opCall = 3, opBinary = 4, opUnary = 5, opConvert = 7
+};
+
+constexpr uint8_t EvaluationStackSize = 16;
+
+// A variable as compiled: the hooks resolve it at run time. Selector 0 picks the plain
+// hooks, any other value the bracketed ones.
+struct TVariableRef {
+  const unsigned char* Name = SharedEmptyString;  // length-prefixed, owned by its holder
+  intptr_t VarData = 0;  // handed back to the hooks unchanged
+  TValueType Type = TValueType::NoValue;
+  uint8_t Selector = 0;
+};
+
+// One instruction; it owns what its operand refers to.
+struct TInstruction {
+  explicit TInstruction(TOpcode Op) : Opcode(Op) { InitValue(Constant, TValueType::NoValue); }
+  ~TInstruction();
+  TInstruction(const TInstruction&) = delete;
+  TInstruction& operator=(const TInstruction&) = delete;
+
+  TOpcode Opcode;
+  uint8_t Code = 0;            // opBinary, opUnary: operator code
+  TValueType Type = TValueType::NoValue;  // opConvert: target; opCall: declared result
+  TExprValue Constant;         // opPushConst, ConstantMark set
+  TVariableRef Variable;       // opPushVar
+  TFunctionProc Proc = nullptr;          // opCall
+  std::unique_ptr<TParamlist> Arguments;  // opCall; null when the call takes none
+};
+
+// Variable hook: the get hooks fill Value (prepared zero with the declared type), the set
+// hooks receive the value to store and must copy what they keep.
+struct TVariableHook {
+  void (*Proc)(void* Context, TCustomEvaluator& Sender, const unsigned char* Name,
+               intptr_t VarData, TExprValue& Value) = nullptr;
+  void* Context = nullptr;
+  explicit operator bool() const { return Proc != nullptr; }
+};
+
+class TCustomEvaluator {
+ public:
+  TCustomEvaluator();
+  virtual ~TCustomEvaluator();
+  TCustomEvaluator(const TCustomEvaluator&) = delete;
+  TCustomEvaluator& operator=(const TCustomEvaluator&) = delete;
+
+  // Copies the four hooks, HasAssignment and the assignment target (with its own name).
+  virtual void AssignHooks(const TCustomEvaluator& Source);
+  // A new evaluator of the same kind with duplicates of Source's instructions and hooks.
+  virtual std::unique_ptr<TCustomEvaluator> CreateCopy() const;
+  // Appends duplicates of Source's instructions, then AssignHooks(Source).
+  virtual void Assign(const TCustomEvaluator& Source);
+
+  // Building. AddConstant takes over an owning Value (the caller must not free it
+  // afterwards) and copies a borrowed one.
+  void AddConstant(const TExprValue& Value);
+  void AddVariable(TValueType Type, std::string_view Name, intptr_t VarData, uint8_t Selector);
+  // Arguments may be null for a call without arguments; the instruction takes them over.
+  void AddCall(TFunctionProc Proc, std::unique_ptr<TParamlist> Arguments,
+               TValueType ResultType);
+  void AddOperator(uint8_t Code);  // 13..15 unary, every other code binary
+  // A lone constant is converted in place (no instruction); else appends opConvert.
+  void AddConversion(TValueType Type);
+  // The trailing variable becomes the assignment target: 26 when the last instruction is
+  // not a variable, 4 when there already is a target (EExpressionError).
+  void MakeAssignment();
+
+  int InstructionCount() const { return static_cast<int>(Instructions.size()); }
+  const TInstruction* Instruction(int Index) const;
+  // Static result type; NoValue for an operator or operand that does not fit; throws 28 for
+  // a binary operator without its left operand, 27 for types left over, 15 beyond 16 types.
+  TValueType ResultType() const;
+  TValueType TargetType() const { return Target.Type; }
+  const TVariableRef& AssignmentTarget() const { return Target; }
+
+  // Runs the list; the caller owns the result (NoValue when nothing was produced). On
+  // failure every value the run holds is released and the list can run again.
+  TOwnedValue Execute();
+  // Releases the stack, the instructions and the target; hooks and UserData stay.
+  void Clear();
+
+  bool HasAssignment = false;
+  int32_t UserData = 0;  // handed to every function the list calls
+  TVariableHook OnGetVariable, OnSetVariable, OnGetBracketVariable, OnSetBracketVariable;
+
+ protected:
+  void CopyInstructionsFrom(const TCustomEvaluator& Source);
+
+ private:
+  void Push(TExprValue& Value);  // takes Value over, also when the stack is full
+  TExprValue Pop();
+  void ReleaseStack();
+  void RunInstruction(const TInstruction& Op);
+  void RunCall(const TInstruction& Op);
+  void PushVariable(const TVariableRef& Variable);
+  void StoreAssignment(TExprValue& Result);
+  const TVariableHook& GetHook(uint8_t Selector) const;
+  const TVariableHook& SetHook(uint8_t Selector) const;
+
+  std::vector<std::unique_ptr<TInstruction>> Instructions;
+  uint8_t Depth = 0;
+  TExprValue Stack[EvaluationStackSize];
+  TExprValue Arguments[MaxArguments];
+  TVariableRef Target;
+  bool Running = false;
+};
+
+// The kind the library creates; behaves exactly as TCustomEvaluator.
+class TEvaluator : public TCustomEvaluator {
+ public:
+  std::unique_ptr<TCustomEvaluator> CreateCopy() const override;
+};
+
+// Postfix text of an evaluator's list for tests and debugging: "1 2 3 * +". Constants as
+// 42, 1.5, 2.0, 'text', TRUE, #65 (Char), {730000.5} (Date); variables by name; calls as
+// NAME(arg, arg) (or call(...) when the name is not known); operators by their symbol
+// (NOT, u+ and u- for the unary ones); conversions as (F) with the type letter; an
+// assignment target X first and := last: "X 5 (F) :=".
+std::string DumpInstructions(const TCustomEvaluator& Evaluator);
+
+}  // namespace kx

@@ -1,0 +1,28 @@
+// The host's clock: the local date and time of day to hundredths of a second, and a
+// millisecond tick counter. Tests may pin the local clock.
+#pragma once
+
+#include <cstdint>
+
+namespace kx {
+
+struct TLocalDateTime {
+  uint16_t Year = 0;
+  uint16_t Month = 0;   // 1..12
+  uint16_t Day = 0;     // 1..31
+  uint16_t Hour = 0;    // 0..23
+  uint16_t Minute = 0;
+  uint16_t Second = 0;  // 0..59 (a leap second reads as 59)
+  uint16_t Hundredths = 0;
+};
+
+// Now, in the process's local time zone; the pinned value while one is set.
+TLocalDateTime LocalDateTime();
+
+// Milliseconds since the system started, as a wrapping 32-bit counter.
+uint32_t TickCount();
+
+// Pins LocalDateTime to Fixed; a null pointer returns to the real clock.
+void PinLocalDateTime(const TLocalDateTime* Fixed);
+
+}  // namespace kx

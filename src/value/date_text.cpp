@@ -1,0 +1,321 @@
+// Dates and times as text, and text as dates and times, by the regional settings.
+#include <cmath>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/regional.h"
+#include "value/conversions.h"
+#include "value/status.h"
+
+namespace kx {
+
+namespace {
+
+constexpr int32_t MillisecondsPerDay = 86400000;
+// Added before a value is taken apart, so a value a hair below a whole millisecond shows
+// as that millisecond.
+constexpr double HalfMillisecond = 1.0 / 172800000.0;
+
+bool IsLeapYear(int32_t Year) {
+  return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+}
+
+int32_t DaysInMonth(int32_t Year, int32_t Month) {
+  static constexpr int32_t Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (Month < 1 || Month > 12) return 0;
+  return Month == 2 && IsLeapYear(Year) ? 29 : Days[Month - 1];
+}
+
+bool TryEncodeDate(int32_t Year, int32_t Month, int32_t Day, double& Result) {
+  if (Year < 1 || Year > 9999 || Day < 1 || Day > DaysInMonth(Year, Month)) return false;
+  int32_t days = Day;
+  for (int32_t m = 1; m < Month; ++m) days += DaysInMonth(Year, m);
+  const int32_t y = Year - 1;
+  Result = days + 365 * y + y / 4 - y / 100 + y / 400;
+  return true;
+}
+
+struct TCivil {
+  int32_t Year = 0, Month = 0, Day = 0;
+};
+
+// Day count 1 is 1 January 0001; 0 and below give all zeros.
+TCivil CivilOf(int32_t DayCount) {
+  TCivil civil;
+  if (DayCount <= 0) return civil;
+  int32_t m = DayCount - 1;
+  int32_t year = 1 + 400 * (m / 146097);
+  m %= 146097;
+  int32_t c = m / 36524;
+  m %= 36524;
+  if (c == 4) { c = 3; m += 36524; }
+  year += 100 * c;
+  year += 4 * (m / 1461);
+  m %= 1461;
+  int32_t k = m / 365;
+  m %= 365;
+  if (k == 4) { k = 3; m += 365; }
+  year += k;
+  int32_t month = 1;
+  while (m >= DaysInMonth(year, month)) m -= DaysInMonth(year, month++);
+  civil.Year = year;
+  civil.Month = month;
+  civil.Day = m + 1;
+  return civil;
+}
+
+// The day count of X once the half millisecond is added; EInvalidOp beyond 32 bits.
+int32_t DayCountOf(double X) { return TruncateToInteger(X + HalfMillisecond); }
+
+// Milliseconds of the day of X; a time before day 0 counts by its distance from midnight.
+int32_t MillisecondsOf(double X) {
+  const double shifted = std::fabs(X) + HalfMillisecond;
+  const double fraction = shifted - std::trunc(shifted);
+  const int32_t ms = static_cast<int32_t>(fraction * MillisecondsPerDay);
+  return ms < MillisecondsPerDay ? ms : MillisecondsPerDay - 1;
+}
+
+void AppendNumber(std::string& Text, int32_t N, int Width) {
+  std::string digits = std::to_string(N);
+  if (static_cast<int>(digits.size()) < Width)
+    Text.append(static_cast<std::size_t>(Width) - digits.size(), '0');
+  Text += digits;
+}
+
+char Lower(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C + 32) : C; }
+
+// Length of the run of the letter at Format[I], compared without case.
+std::size_t RunLength(std::string_view Format, std::size_t I) {
+  std::size_t n = 1;
+  while (I + n < Format.size() && Lower(Format[I + n]) == Lower(Format[I])) ++n;
+  return n;
+}
+
+bool StartsWithNoCase(std::string_view Text, std::string_view Prefix) {
+  if (Text.size() < Prefix.size()) return false;
+  for (std::size_t i = 0; i < Prefix.size(); ++i)
+    if (Lower(Text[i]) != Lower(Prefix[i])) return false;
+  return true;
+}
+
+// Copies a double-quoted literal of a format; returns the index after it.
+std::size_t CopyQuoted(std::string_view Format, std::size_t I, std::string& Text) {
+  std::size_t end = Format.find('"', I + 1);
+  if (end == std::string_view::npos) end = Format.size();
+  Text.append(Format.substr(I + 1, end - I - 1));
+  return end < Format.size() ? end + 1 : end;
+}
+
+// Reads numbers, separators and blanks of a date or time text.
+class TTextScanner {
+ public:
+  explicit TTextScanner(std::string_view Source) : Text(Source) {}
+  void SkipBlanks() { while (Pos < Text.size() && Text[Pos] == ' ') ++Pos; }
+  // Blanks, then one to four digits; a fifth digit spoils the number.
+  bool Number(int32_t& Value) {
+    SkipBlanks();
+    std::size_t digits = 0;
+    Value = 0;
+    while (Pos < Text.size() && Text[Pos] >= '0' && Text[Pos] <= '9') {
+      if (++digits > 4) return false;
+      Value = Value * 10 + (Text[Pos++] - '0');
+    }
+    return digits > 0;
+  }
+  // Blanks, then C; on a mismatch nothing is consumed.
+  bool Separator(char C) {
+    const std::size_t start = Pos;
+    SkipBlanks();
+    if (Pos < Text.size() && Text[Pos] == C) { ++Pos; return true; }
+    Pos = start;
+    return false;
+  }
+  bool AtEndAfterBlanks() { SkipBlanks(); return Pos == Text.size(); }
+  std::string_view Rest() const { return Text.substr(Pos); }
+  std::size_t Pos = 0;
+ private:
+  std::string_view Text;
+};
+
+enum class TDateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
+
+TDateOrder OrderOf(std::string_view Format) {
+  for (char c : Format) {
+    switch (Lower(c)) {
+      case 'd': return TDateOrder::DayMonthYear;
+      case 'y': return TDateOrder::YearMonthDay;
+      case 'm': return TDateOrder::MonthDayYear;
+      default: break;
+    }
+  }
+  return TDateOrder::MonthDayYear;
+}
+
+// The date rule at the scanner's position; false when no valid date is there.
+bool ScanDate(TTextScanner& Scanner, double& Result) {
+  const TRegionalSettings& settings = RegionalSettings();
+  int32_t n[3] = {0, 0, 0};
+  if (!Scanner.Number(n[0]) || !Scanner.Separator(settings.DateSeparator) ||
+      !Scanner.Number(n[1]))
+    return false;
+  int count = 2;
+  if (Scanner.Separator(settings.DateSeparator)) {
+    if (!Scanner.Number(n[2])) return false;
+    count = 3;
+  }
+  const TDateOrder order = OrderOf(settings.ShortDateFormat);
+  int32_t year = 0, month = 0, day = 0;
+  if (count == 3) {
+    switch (order) {
+      case TDateOrder::MonthDayYear: month = n[0]; day = n[1]; year = n[2]; break;
+      case TDateOrder::DayMonthYear: day = n[0]; month = n[1]; year = n[2]; break;
+      case TDateOrder::YearMonthDay: year = n[0]; month = n[1]; day = n[2]; break;
+    }
+    if (year < 100) year += 1900;
+  } else {
+    if (order == TDateOrder::DayMonthYear) { day = n[0]; month = n[1]; }
+    else { month = n[0]; day = n[1]; }
+    year = LocalDateTime().Year;
+  }
+  return TryEncodeDate(year, month, day, Result);
+}
+
+bool MatchMarker(TTextScanner& Scanner, bool& Afternoon) {
+  const TRegionalSettings& settings = RegionalSettings();
+  const std::string_view candidates[4] = {settings.TimeAMString, "AM", settings.TimePMString,
+                                          "PM"};
+  Scanner.SkipBlanks();
+  for (int i = 0; i < 4; ++i) {
+    const std::string_view marker = candidates[i];
+    if (marker.empty() || !StartsWithNoCase(Scanner.Rest(), marker)) continue;
+    TTextScanner after = Scanner;
+    after.Pos += marker.size();
+    if (!after.AtEndAfterBlanks()) continue;
+    Scanner = after;
+    Afternoon = i >= 2;
+    return true;
+  }
+  return false;
+}
+
+// The time rule over the rest of the text; false when it is no valid time.
+bool ScanTime(TTextScanner& Scanner, double& Result) {
+  const char separator = RegionalSettings().TimeSeparator;
+  int32_t hour = 0, minute = 0, second = 0;
+  if (!Scanner.Number(hour) || !Scanner.Separator(separator) || !Scanner.Number(minute))
+    return false;
+  if (Scanner.Separator(separator) && !Scanner.Number(second)) return false;
+  bool afternoon = false;
+  if (MatchMarker(Scanner, afternoon)) {
+    if (hour < 1 || hour > 12) return false;
+    if (hour == 12) hour = 0;
+    if (afternoon) hour += 12;
+  } else if (!Scanner.AtEndAfterBlanks()) {
+    return false;
+  }
+  if (hour >= 24 || minute >= 60 || second >= 60) return false;
+  Result = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0) / MillisecondsPerDay;
+  return true;
+}
+
+}  // namespace
+
+std::string ShortDateText(double X) {
+  const TCivil civil = CivilOf(DayCountOf(X));
+  const TRegionalSettings& settings = RegionalSettings();
+  const std::string_view format = settings.ShortDateFormat;
+  std::string text;
+  for (std::size_t i = 0; i < format.size();) {
+    const char c = Lower(format[i]);
+    if (c == 'd' || c == 'm' || c == 'y') {
+      const std::size_t run = RunLength(format, i);
+      if (c == 'y') {
+        if (run <= 2) AppendNumber(text, civil.Year % 100, 2);
+        else AppendNumber(text, civil.Year, 4);
+      } else {
+        AppendNumber(text, c == 'd' ? civil.Day : civil.Month, run >= 2 ? 2 : 1);
+      }
+      i += run;
+    } else if (format[i] == '"') {
+      i = CopyQuoted(format, i, text);
+    } else {
+      text += format[i] == '/' ? settings.DateSeparator : format[i];
+      ++i;
+    }
+  }
+  return text;
+}
+
+std::string LongTimeText(double X) {
+  DayCountOf(X);  // refuses what has no day count, as dates do
+  const int32_t ms = MillisecondsOf(X);
+  const TRegionalSettings& settings = RegionalSettings();
+  const std::string_view format = settings.LongTimeFormat;
+  const bool twelveHour = format.find("AMPM") != std::string_view::npos ||
+                          format.find("ampm") != std::string_view::npos;
+  int32_t hour = ms / 3600000;
+  const int32_t minute = ms / 60000 % 60;
+  const int32_t second = ms / 1000 % 60;
+  const bool afternoon = hour >= 12;
+  if (twelveHour) hour = hour % 12 == 0 ? 12 : hour % 12;
+  std::string text;
+  for (std::size_t i = 0; i < format.size();) {
+    const char c = Lower(format[i]);
+    if (StartsWithNoCase(format.substr(i), "ampm")) {
+      text += afternoon ? settings.TimePMString : settings.TimeAMString;
+      i += 4;
+    } else if (c == 'h' || c == 'm' || c == 'n' || c == 's') {
+      const std::size_t run = RunLength(format, i);
+      const int32_t part = c == 'h' ? hour : (c == 's' ? second : minute);
+      AppendNumber(text, part, run >= 2 ? 2 : 1);
+      i += run;
+    } else if (format[i] == '"') {
+      i = CopyQuoted(format, i, text);
+    } else {
+      text += format[i] == ':' ? settings.TimeSeparator : format[i];
+      ++i;
+    }
+  }
+  return text;
+}
+
+std::string DateToText(double X) {
+  std::string text = ShortDateText(X);
+  if (X - std::trunc(X) > 0) {
+    text += ' ';
+    text += LongTimeText(X);
+  }
+  return text;
+}
+
+double TextToDate(std::string_view Text) {
+  TTextScanner scanner(Text);
+  double date = 0;
+  if (!ScanDate(scanner, date) || !scanner.AtEndAfterBlanks()) throw EConvertError();
+  return date;
+}
+
+bool IsDateText(std::string_view Text) {
+  TTextScanner scanner(Text);
+  double date = 0;
+  return ScanDate(scanner, date) && scanner.AtEndAfterBlanks();
+}
+
+double TextToTime(std::string_view Text) {
+  TTextScanner scanner(Text);
+  double time = 0;
+  if (!ScanTime(scanner, time)) throw EConvertError();
+  return time;
+}
+
+double TextToDateTime(std::string_view Text) {
+  TTextScanner scanner(Text);
+  double date = 0;
+  if (!ScanDate(scanner, date)) throw EConvertError();
+  if (scanner.AtEndAfterBlanks()) return date;
+  double time = 0;
+  if (!ScanTime(scanner, time)) throw EConvertError();
+  return date + time;
+}
+
+}  // namespace kx

@@ -1,0 +1,65 @@
+// Running a compiled list allocates nothing but string payloads and function results: the
+// stack and the argument array are fixed fields. Alone in its executable, since it counts
+// every allocation of the process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "eval/evaluator.h"
+#include "eval/operators.h"
+
+namespace {
+long Allocations = 0;
+}
+
+void* operator new(std::size_t Size) {
+  ++Allocations;
+  if (void* p = std::malloc(Size == 0 ? 1 : Size)) return p;
+  throw std::bad_alloc();
+}
+// The replacement pair is malloc and free on purpose; GCC cannot see that they match.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+
+namespace kx {
+namespace {
+
+void Twice(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
+  MakeFloat(*Result, 2 * Args[0].Payload.Float);
+}
+
+void Variable(void*, TCustomEvaluator&, const unsigned char*, intptr_t, TExprValue& Value) {
+  MakeInteger(Value, 5);
+}
+
+TEST(Allocation, NumericRunsAllocateNothing) {
+  TCustomEvaluator e;
+  e.OnGetVariable = {&Variable, nullptr};
+  TExprValue v;
+  auto args = std::make_unique<TParamlist>();
+  auto argument = std::make_unique<TCustomEvaluator>();
+  MakeFloat(v, 1.5);
+  argument->AddConstant(v);
+  args->Add(std::move(argument));
+  e.AddCall(&Twice, std::move(args), TValueType::Float);  // TWICE(1.5) + X * 2 ^ 3
+  e.AddVariable(TValueType::Integer, "X", 0, 0);
+  MakeInteger(v, 2);
+  e.AddConstant(v);
+  MakeInteger(v, 3);
+  e.AddConstant(v);
+  e.AddOperator(OpPower);
+  e.AddOperator(OpMultiply);
+  e.AddOperator(OpAdd);
+  const long before = Allocations;
+  double sum = 0;
+  for (int i = 0; i < 100; ++i) sum += e.Execute().Get().Payload.Float;
+  EXPECT_EQ(Allocations, before);
+  EXPECT_EQ(sum, 100 * 43.0);
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,223 @@
+"""The Python binding: values of every type, formulas with variables, constants, host
+functions, errors with positions, threads, and a missing library."""
+
+import datetime
+import gc
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+from pathlib import Path
+
+import kexla
+
+
+class Evaluate(unittest.TestCase):
+    def test_every_result_type_becomes_a_python_value(self):
+        cases = [("SUM(1, 2, 3)", 6.0), ("2 + 3", 5), ("1 < 2", True), ("NOT (1 < 2)", False),
+                 ("UPPER('kexla')", "KEXLA"), ("''", ""), ("7 / 2", 3.5),
+                 ("{12/25/95}", datetime.datetime(1995, 12, 25)),
+                 ("{12/25/95} + 0.75", datetime.datetime(1995, 12, 25, 18)),
+                 ("TIME(10, 30, 0)", datetime.time(10, 30)),
+                 ("CHOOSE(2, 'a', 5)", 5)]
+        for formula, expected in cases:
+            with self.subTest(formula=formula):
+                value = kexla.evaluate(formula)
+                self.assertEqual(value, expected)
+                self.assertIs(type(value), type(expected))
+
+    def test_text_form(self):
+        self.assertEqual(kexla.evaluate_text("7 / 2"), "3.5")
+        self.assertEqual(kexla.evaluate_text("{12/25/95} + 0.75"), "12/25/95 18:00:00")
+
+    def test_compile_error_carries_status_message_and_position(self):
+        with self.assertRaises(kexla.KexlaError) as caught:
+            kexla.evaluate("2 + ?")
+        error = caught.exception
+        self.assertEqual((error.status, error.position, error.formula), (8, 5, "2 + ?"))
+        self.assertEqual(error.message, "Invalid character encountered in the expression")
+        self.assertIn("position 5", str(error))
+
+    def test_evaluation_error_has_no_position(self):
+        with self.assertRaises(kexla.KexlaError) as caught:
+            kexla.evaluate("1 / 0")
+        self.assertEqual((caught.exception.status, caught.exception.position), (14, None))
+
+    def test_error_message(self):
+        self.assertEqual(kexla.error_message(1), "The operation was successful")
+        self.assertEqual(kexla.error_message(52), "")
+
+
+class Formulas(unittest.TestCase):
+    def test_compiled_once_evaluated_with_changing_variables(self):
+        with kexla.Formula("PRICE * QTY", PRICE=9.5, QTY=int) as formula:
+            self.assertEqual(formula.result_type, "Float")
+            formula["qty"] = 3  # names compare without regard to case
+            self.assertEqual(formula.evaluate(), 28.5)
+            self.assertEqual(formula(QTY=4), 38.0)
+            self.assertEqual(formula["Qty"], 4)
+            self.assertEqual(formula.variables(), {"PRICE": 9.5, "QTY": 4})
+
+    def test_values_of_each_type_round_trip_through_variables(self):
+        values = {"I": -7, "F": 0.25, "B": True, "S": "Grüße", "D": datetime.datetime(2013, 4, 7, 9, 30)}
+        with kexla.Formula("I", values) as formula:
+            for name, value in values.items():
+                with self.subTest(name=name):
+                    self.assertEqual(formula[name], value)
+
+    def test_stores_convert_to_the_variable_type(self):
+        with kexla.Formula("N", N=0) as formula:
+            formula["N"] = 2.7  # an Integer variable keeps its type
+            self.assertEqual(formula.evaluate(), 2)
+            with self.assertRaises(kexla.KexlaError) as caught:
+                formula["N"] = "text"
+            self.assertEqual(caught.exception.status, 10)
+            with self.assertRaises(KeyError):
+                formula["MISSING"] = 1
+            with self.assertRaises(KeyError):
+                formula["MISSING"]
+
+    def test_bracketed_names(self):
+        self.assertEqual(kexla.evaluate("[Unit Price] * 2", **{"[Unit Price]": 1.25}), 2.5)
+
+    def test_unknown_variable_fails_to_compile(self):
+        with self.assertRaises(kexla.KexlaError) as caught:
+            kexla.Formula("A + B", A=1)
+        self.assertEqual(caught.exception.status, 5)
+
+    def test_closed_formula(self):
+        formula = kexla.Formula("1")
+        formula.close()
+        formula.close()
+        with self.assertRaises(ValueError):
+            formula.evaluate()
+
+
+class Constants(unittest.TestCase):
+    def test_define_read_and_remove(self):
+        kexla.add_constant("BIND_RATE", 0.05)
+        kexla.add_constant("BIND_COUNT", 3)
+        kexla.add_constant("BIND_NAME", "Ann")
+        self.addCleanup(lambda: [kexla.remove_constant(n)
+                                 for n in ("BIND_RATE", "BIND_COUNT", "BIND_NAME")])
+        self.assertEqual(kexla.evaluate("BIND_RATE * 100"), 5.0)
+        self.assertEqual(kexla.constant("bind_count"), 3)
+        self.assertEqual(kexla.evaluate("BIND_NAME + '!'"), "Ann!")
+        with self.assertRaises(kexla.KexlaError) as caught:
+            kexla.add_constant("bind_rate", 1)
+        self.assertEqual(caught.exception.status, 30)
+        kexla.remove_constant("BIND_RATE")
+        with self.assertRaises(kexla.KexlaError) as caught:
+            kexla.constant("BIND_RATE")
+        self.assertEqual(caught.exception.status, 5)
+
+
+class HostFunctions(unittest.TestCase):
+    def register(self, *args, **kwargs):
+        function_id = kexla.register_function(*args, **kwargs)
+        self.addCleanup(kexla.unregister_function, function_id)
+        return function_id
+
+    def test_python_callables_as_formula_functions(self):
+        self.register("PY_HYPOT", lambda x, y=0.0: (x * x + y * y) ** 0.5, "FF", "F", min_args=1)
+        self.register("PY_GREET", lambda who, n: f"hello {who}" * n, "SI", str)
+        self.register("PY_PICK", lambda flag: 1 if flag else "no", "B", "A")
+        self.assertEqual(kexla.evaluate("PY_HYPOT(3, 4)"), 5.0)
+        self.assertEqual(kexla.evaluate("PY_HYPOT(3)"), 3.0)
+        self.assertEqual(kexla.evaluate("PY_GREET('Ann', 2)"), "hello Annhello Ann")
+        self.assertEqual(kexla.evaluate("PY_PICK(TRUE)"), 1)
+        self.assertEqual(kexla.evaluate("PY_PICK(FALSE)"), "no")
+        info = {f.name: f for f in kexla.functions()}["PY_HYPOT"]
+        self.assertEqual(info, kexla.FunctionInfo("PY_HYPOT", "Float", "FF", 1))
+
+    def test_failures_inside_a_function(self):
+        def fail(x):
+            if x < 0:
+                raise kexla.KexlaError(20)
+            raise RuntimeError("broken")
+        self.register("PY_FAIL", fail, "F")
+        self.register("PY_WIDE", lambda: 2**40, "", "I")
+        with self.assertRaises(kexla.KexlaError) as caught:
+            kexla.evaluate("PY_FAIL(-1)")
+        self.assertEqual(caught.exception.status, 20)
+        with self.assertRaises(kexla.KexlaError) as caught:
+            kexla.evaluate("PY_FAIL(1)")
+        self.assertEqual(caught.exception.status, 13)
+        self.assertIsInstance(caught.exception.__cause__, RuntimeError)
+        with self.assertRaises(kexla.KexlaError) as caught:
+            kexla.evaluate("PY_WIDE()")
+        self.assertEqual(caught.exception.status, 19)
+
+    def test_formula_compiled_before_unregistering_keeps_working(self):
+        function_id = kexla.register_function("PY_TWICE", lambda x: 2 * x, "F")
+        with kexla.Formula("PY_TWICE(21)") as formula:
+            kexla.unregister_function(function_id)
+            gc.collect()
+            self.assertEqual(formula.evaluate(), 42.0)
+        with self.assertRaises(kexla.KexlaError) as caught:
+            kexla.evaluate("PY_TWICE(1)")
+        self.assertEqual(caught.exception.status, 5)
+
+    def test_registration_errors(self):
+        with self.assertRaises(kexla.KexlaError) as caught:
+            kexla.register_function("SIN", abs, "F")
+        self.assertEqual(caught.exception.status, 30)
+        with self.assertRaises(ValueError):
+            kexla.register_function("PY_BAD", abs, "F", result="no such type")
+
+
+class Threads(unittest.TestCase):
+    def test_calls_from_many_threads_are_serialised(self):
+        errors = []
+
+        def work(n):
+            try:
+                with kexla.Formula("N * 2 + LENGTH(S)", N=n, S="x" * n) as formula:
+                    for k in range(50):
+                        formula["N"] = n + k
+                        if formula.evaluate() != 2 * (n + k) + n:
+                            errors.append((n, k))
+            except Exception as error:  # reported below, not lost in the thread
+                errors.append(error)
+
+        threads = [threading.Thread(target=work, args=(n,)) for n in range(8)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(errors, [])
+
+
+class MissingLibrary(unittest.TestCase):
+    def attempt(self, environment):
+        """Imports a copy of the package that has no library beside it or near it."""
+        with tempfile.TemporaryDirectory() as directory:
+            package = Path(directory, "a", "b", "c")
+            shutil.copytree(Path(kexla.__file__).parent, package / "kexla",
+                            ignore=shutil.ignore_patterns("*.so*", "__pycache__"))
+            code = ("import kexla\n"
+                    "try:\n"
+                    "    kexla.evaluate('1')\n"
+                    "except kexla.LibraryNotFoundError as error:\n"
+                    "    print(error)\n")
+            environment = dict(environment, PYTHONPATH=str(package))
+            environment.pop("LD_PRELOAD", None)
+            return subprocess.run([sys.executable, "-c", code], capture_output=True,
+                                  text=True, env=environment, timeout=60).stdout
+
+    def test_clear_message_when_nothing_is_found(self):
+        environment = {k: v for k, v in os.environ.items() if k != "KEXLA_LIBRARY"}
+        message = self.attempt(environment)
+        self.assertIn("libkxeval.so not found", message)
+        self.assertIn("KEXLA_LIBRARY", message)
+
+    def test_clear_message_for_a_wrong_path(self):
+        message = self.attempt(dict(os.environ, KEXLA_LIBRARY="/nonexistent/libkxeval.so"))
+        self.assertIn("KEXLA_LIBRARY is '/nonexistent/libkxeval.so'", message)
+
+
+if __name__ == "__main__":
+    unittest.main()

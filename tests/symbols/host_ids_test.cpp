@@ -1,0 +1,34 @@
+// Host ids come back as 16-bit signed results: once they would no longer fit, registration
+// is refused instead of handing out a negative id. Alone in its executable, since it uses
+// up the counter for the whole process.
+#include <gtest/gtest.h>
+
+#include "symbols/routines.h"
+#include "symbols/symbol_table.h"
+#include "value/status.h"
+
+namespace kx {
+namespace {
+
+void Nothing(uint8_t, TExprValue*, TExprValue*, int16_t*, int32_t) {}
+
+TEST(HostIds, RunningOutIsRefused) {
+  CreateSymbolTable();
+  ASSERT_EQ(RegisterFunction(7100, "SIN", TValueType::Float, "f", 1, &Nothing), StatusOk);
+  const int16_t first = RegisterHostFunction("FIRST", TValueType::Float, "", 0, &Nothing);
+  ASSERT_EQ(first, static_cast<int16_t>(FirstHostId));
+  int refusedAsDuplicate = 0;
+  int16_t status = StatusDuplicateIdentifier;
+  while (status == StatusDuplicateIdentifier && refusedAsDuplicate < 40000) {
+    status = RegisterHostFunction("SIN", TValueType::Float, "", 0, &Nothing);
+    if (status == StatusDuplicateIdentifier) ++refusedAsDuplicate;
+  }
+  EXPECT_EQ(status, StatusOutOfRange);
+  EXPECT_EQ(refusedAsDuplicate, INT16_MAX - FirstHostId);  // ids 9001 .. 32767
+  EXPECT_EQ(RegisterHostFunction("LAST", TValueType::Float, "", 0, &Nothing), StatusOutOfRange);
+  EXPECT_EQ(SymbolTable->FindFunction("LAST"), nullptr);
+  DestroySymbolTable();
+}
+
+}  // namespace
+}  // namespace kx

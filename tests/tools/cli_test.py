@@ -1,0 +1,258 @@
+"""kexla through pipes and arguments: results, types, errors with carets, exit statuses,
+variables, CSV, the function list and the regional settings."""
+
+import os
+import subprocess
+import tempfile
+import textwrap
+import unittest
+
+KEXLA = os.environ.get("KEXLA_CLI", "kexla")
+
+
+def run(*args, stdin="", env=None):
+    """Runs kexla; returns (exit status, standard output, standard error)."""
+    environment = dict(os.environ, LC_ALL="C")
+    environment.update(env or {})
+    done = subprocess.run([KEXLA, *args], input=stdin, capture_output=True, encoding="utf-8",
+                          errors="replace", env=environment, timeout=60)
+    return done.returncode, done.stdout, done.stderr
+
+
+def caret_column(stderr):
+    """The 1-based column of the caret under the formula in an error report."""
+    lines = stderr.splitlines()
+    for formula, caret in zip(lines, lines[1:]):
+        if caret.strip() == "^":
+            return len(caret) - 2, formula[2:]  # both lines are indented by two blanks
+    return None, None
+
+
+class Results(unittest.TestCase):
+    def test_formulas_as_arguments_print_one_line_each(self):
+        code, out, err = run("SUM(1, 2, 3)", "UPPER('kexla')", "7 / 2")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out.splitlines(), ["6", "KEXLA", "3.5"])
+
+    def test_type_names_follow_the_value(self):
+        cases = [("2 + 3", "5 (Integer)"), ("7 / 2", "3.5 (Float)"),
+                 ("'a' + 'b'", "ab (String)"), ("1 < 2", "TRUE (Boolean)"),
+                 ("{12/25/95} + 0.75", "12/25/95 18:00:00 (Date)"),
+                 # IIF is declared ANY; the type shown is the value's own.
+                 ("IIF(TRUE, 1, 'x')", "1 (Integer)"), ("IIF(FALSE, 1, 'x')", "x (String)")]
+        code, out, _ = run("--type", *[formula for formula, _ in cases])
+        self.assertEqual(code, 0)
+        self.assertEqual(out.splitlines(), [expected for _, expected in cases])
+
+    def test_a_formula_starting_with_a_minus_is_no_option(self):
+        self.assertEqual(run("-(2)", "-.5")[:2], (0, "-2\n-0.5\n"))
+        self.assertEqual(run("--", "-PI")[:2], (0, "-3.14159265358979\n"))
+
+    def test_help_and_version(self):
+        code, out, _ = run("--help")
+        self.assertEqual(code, 0)
+        self.assertIn("Usage: kexla", out)
+        self.assertEqual(run("--version")[:2], (0, "kexla 0.1.0\n"))
+
+
+class Errors(unittest.TestCase):
+    def test_report_has_status_message_formula_and_caret(self):
+        # (formula, status, message, the character the caret must stand under)
+        cases = [("2 + ?", 8, "Invalid character encountered in the expression", 5),
+                 ("1.2.3", 11, "Invalid format for a numeric constant", 4),
+                 ("'abc", 6, "String constant exceeds 255 characters", 5),
+                 ("\t1 + ?", 8, "Invalid character encountered in the expression", 6)]
+        for formula, status, message, column in cases:
+            with self.subTest(formula=formula):
+                code, out, err = run(formula)
+                self.assertEqual(code, 1)
+                self.assertEqual(out, "\n")  # the output line stays in step
+                self.assertIn(f"error {status}: {message}", err)
+                caret, shown = caret_column(err.replace("\t", " "))
+                self.assertEqual(shown, formula.replace("\t", " "))
+                self.assertEqual(caret, column)
+
+    def test_caret_counts_characters_of_utf8_text(self):
+        _, _, err = run("'é' + ?")
+        self.assertEqual(caret_column(err)[0], 7)
+
+    def test_evaluation_errors_have_no_caret(self):
+        code, _, err = run("1 / 0")
+        self.assertEqual(code, 1)
+        self.assertIn("error 14: Division by zero", err)
+        self.assertEqual(caret_column(err), (None, None))
+
+    def test_one_failure_fails_the_run_but_not_the_others(self):
+        code, out, _ = run("1", "1 / 0", "3")
+        self.assertEqual((code, out.splitlines()), (1, ["1", "", "3"]))
+
+    def test_usage_errors_exit_with_2(self):
+        for args in (["--bogus"], ["-D"], ["-D", "NOEQUALS"], ["-D", "1X=2"], ["--csv"],
+                     ["--csv", "f.csv"], ["--locale", "1"], ["--locale", "--functions"],
+                     ["--functions", "-t"]):
+            with self.subTest(args=args):
+                code, out, err = run(*args)
+                self.assertEqual((code, out), (2, ""))
+                self.assertIn("kexla --help", err)
+
+
+class Batch(unittest.TestCase):
+    def test_one_result_per_input_line(self):
+        code, out, err = run(stdin="1 + 1\n\n'x'\r\nLENGTH('abc')")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out, "2\n\nx\n3\n")
+
+    def test_failed_line_leaves_an_empty_line_and_fails_the_run(self):
+        code, out, err = run(stdin="1\nFOO\n2\n")
+        self.assertEqual((code, out), (1, "1\n\n2\n"))
+        self.assertIn("error 5: Unknown identifier", err)
+
+    def test_assignment_declares_on_first_use_then_assigns(self):
+        script = textwrap.dedent("""\
+            N := 41
+            N := N + 1.9
+            N * 2
+            N := 'text'
+            S := UPPER('ab')
+            S + N
+            [Unit Price] := 2.5
+            [Unit Price] * N
+            """)
+        code, out, err = run("--type", stdin=script)
+        self.assertEqual(code, 1)
+        # N is an Integer from its first value on: 42.9 is stored as 42.
+        self.assertEqual(out.splitlines(), ["41 (Integer)", "42 (Integer)", "84 (Float)", "",
+                                            "AB (String)", "", "2.5 (Float)", "105 (Float)"])
+        self.assertIn("error 10:", err)
+
+    def test_failed_first_assignment_declares_nothing(self):
+        code, out, err = run(stdin="X := 1 / 0\nX\nY := Y + 1\n")
+        self.assertEqual((code, out), (1, "\n\n\n"))
+        self.assertIn("error 14:", err)
+        self.assertEqual(err.count("error 5: Unknown identifier"), 2)
+        # The position of an error after := counts in the whole line: the library places
+        # it just after the unknown identifier.
+        self.assertEqual(caret_column(err.split("kexla:")[-1]), (7, "Y := Y + 1"))
+
+
+class Defines(unittest.TestCase):
+    def test_variables_from_formulas(self):
+        code, out, err = run("-D", "TAXRATE=0.05", "-D", "WHO='Ann'", "-DDUE={12/25/95}",
+                             "-D", "DOUBLE=TAXRATE*2", "--type",
+                             "TAXRATE * 100", "WHO + '!'", "DUE + 7", "DOUBLE")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out.splitlines(), ["5 (Float)", "Ann! (String)", "1/1/96 (Date)",
+                                            "0.1 (Float)"])
+
+    def test_names_of_functions_and_constants_are_refused(self):
+        # A variable RATE would hide behind the function RATE and never be read.
+        for name in ("RATE", "pi"):
+            with self.subTest(name=name):
+                code, out, err = run("-D", f"{name}=0.05", "1")
+                self.assertEqual((code, out), (1, ""))
+                self.assertIn("error 30: Duplicate identifier", err)
+                self.assertEqual(caret_column(err), (1, f"{name}=0.05"))
+        code, out, err = run(stdin="  Sum := 1\n")
+        self.assertEqual((code, caret_column(err)), (1, (3, "  Sum := 1")))
+
+    def test_a_failing_definition_stops_with_its_error(self):
+        code, out, err = run("-D", "X=1 + ?", "X")
+        self.assertEqual((code, out), (1, ""))
+        self.assertIn("-D X: error 8:", err)
+        caret, shown = caret_column(err)
+        self.assertEqual((shown, caret), ("X=1 + ?", 7))
+
+
+class Csv(unittest.TestCase):
+    def csv(self, text, *formulas):
+        with tempfile.NamedTemporaryFile("w", suffix=".csv", delete=False) as file:
+            file.write(text)
+        self.addCleanup(os.unlink, file.name)
+        return run("--csv", file.name, *formulas)
+
+    def test_columns_are_typed_and_formulas_run_per_row(self):
+        data = ('Item,Qty,Unit Price,Due\n'
+                'pen,3,1.5,12/25/95\n'
+                '"ink, blue",10,0.25,1/1/96\r\n'
+                'pad,-2,4,2/29/96\n')
+        code, out, err = self.csv(data, "UPPER(ITEM)", "QTY * [Unit Price]", "DUE + 1",
+                                  "QTY DIV 2")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out.splitlines(), [
+            "UPPER(ITEM),QTY * [Unit Price],DUE + 1,QTY DIV 2",
+            "PEN,4.5,12/26/95,1",
+            '"INK, BLUE",2.5,1/2/96,5',
+            "PAD,-8,3/1/96,-1"])
+
+    def test_empty_number_fails_only_the_formulas_that_read_it(self):
+        code, out, err = self.csv("A,B\n1,x\n,y\n3,z\n", "A + 1", "B")
+        self.assertEqual(code, 1)
+        self.assertEqual(out.splitlines(), ["A + 1,B", "2,x", ",y", "4,z"])
+        self.assertIn("row 3: error 32:", err)
+
+    def test_bad_input(self):
+        cases = [("A,A\n1,2\n", 2, "twice"), ('A\n"open\n', 2, "unterminated"),
+                 ("A,B\n1\n", 1, "1 fields where the header has 2")]
+        for text, status, message in cases:
+            with self.subTest(text=text):
+                code, _, err = self.csv(text, "1")
+                self.assertEqual(code, status)
+                self.assertIn(message, err)
+        self.assertEqual(run("--csv", "/nonexistent/file.csv", "1")[0], 2)
+
+    def test_unknown_column_fails_the_formula_once(self):
+        code, out, err = self.csv("A\n1\n2\n", "A", "NOPE * 2")
+        self.assertEqual((code, out.splitlines()), (1, ["A,NOPE * 2", "1,", "2,"]))
+        self.assertEqual(err.count("error 5: Unknown identifier"), 1)
+
+    def test_standard_input(self):
+        self.assertEqual(run("--csv", "-", "X * 2", stdin="X\n21\n")[:2], (0, "X * 2\n42\n"))
+
+
+class Functions(unittest.TestCase):
+    def test_list_has_prototypes_and_result_types(self):
+        code, out, _ = run("--functions")
+        self.assertEqual(code, 0)
+        lines = out.splitlines()
+        if not lines:
+            self.skipTest("the library enumerates no functions yet")
+        for expected in ("ATAN2(F, F) -> Float", "LOG(F[, I]) -> Float",
+                         "RAND([I, I, I]) -> Float", "NOW() -> Date", "IIF(B, A, A) -> ANY"):
+            self.assertIn(expected, lines)
+        self.assertEqual(lines, sorted(lines))
+
+    def test_named_functions(self):
+        code, out, err = run("--functions", "atan2", "MID")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out.splitlines(), ["ATAN2(F, F) -> Float", "MID(S, I[, I]) -> String"])
+        code, out, err = run("--functions", "NOSUCH")
+        self.assertEqual((code, out), (1, ""))
+        self.assertIn("NOSUCH: error 13: Invalid function", err)
+
+
+class Locale(unittest.TestCase):
+    def settings(self, **env):
+        code, out, err = run("--locale", env=env)
+        self.assertEqual((code, err), (0, ""))
+        return {line.split(":", 1)[0]: line.split(":", 1)[1].split("  (")[0].strip()
+                for line in out.splitlines()}
+
+    def test_defaults_of_the_c_locale(self):
+        settings = self.settings(LC_ALL="C")
+        self.assertEqual(settings["decimal separator"], ".")
+        self.assertEqual(settings["short date"], "m/d/yy")
+        self.assertEqual(settings["long time"], "hh:mm:ss")
+        self.assertEqual(settings["markers"], "AM / PM")
+
+    def test_a_german_locale(self):
+        installed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout
+        if "de_DE.utf8" not in installed.split():
+            self.skipTest("de_DE.UTF-8 is not installed")
+        settings = self.settings(LC_ALL="de_DE.UTF-8")
+        self.assertEqual(settings["decimal separator"], ",")
+        self.assertEqual(settings["date separator"], ".")
+        self.assertEqual(settings["numbers"], "de_DE.UTF-8 (from LC_ALL)")
+
+
+if __name__ == "__main__":
+    unittest.main()

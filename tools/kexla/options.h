@@ -1,0 +1,32 @@
+// The command line of kexla.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kexla {
+
+enum class TMode { Evaluate, Csv, Locale, Functions, Help, Version };
+
+struct TDefine {
+  std::string Name;
+  std::string Formula;
+  std::string Argument;  // NAME=FORMULA as given, for error reports
+};
+
+struct TOptions {
+  TMode Mode = TMode::Evaluate;
+  bool ShowType = false;
+  std::vector<TDefine> Defines;
+  std::string CsvFile;
+  std::vector<std::string> Positionals;  // formulas, or function names after --functions
+};
+
+// Parses Arguments (without the program name). On a usage error returns false with the
+// reason in Error.
+bool ParseArguments(const std::vector<std::string>& Arguments, TOptions& Options,
+                    std::string& Error);
+
+extern const char* const UsageText;
+
+}  // namespace kexla
