@@ -6,7 +6,7 @@ if ! dpkg -s libmuparser-dev >/dev/null 2>&1; then
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libmuparser-dev
 fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKX_BENCH=ON -DKX_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target kexla_bench
+cmake --build build-bench -j2 --target kexla_bench
 ./build-bench/bench/kexla_bench --benchmark_min_time=0.2 \
   --benchmark_out=build-bench/results.json --benchmark_out_format=json "$@"
 python3 bench/ratios.py build-bench/results.json

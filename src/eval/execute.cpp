@@ -132,8 +132,11 @@ void TCustomEvaluator::RunInstruction(const TInstruction& Op) {
 void TCustomEvaluator::StoreAssignment(TExprValue& Result) {
   const TVariableHook& hook = SetHook(Target.Selector);
   if (!hook) return;
-  if (!TypesCompatible(Target.Type, TypeOf(Result))) throw EKXException(StatusTypeMismatch);
-  if (TypeOf(Result) != Target.Type) ConvertValue(Result, Target.Type);
+  // An ANY target takes the value as it is, as an ANY parameter does.
+  if (Target.Type != TValueType::ANY) {
+    if (!TypesCompatible(Target.Type, TypeOf(Result))) throw EKXException(StatusTypeMismatch);
+    if (TypeOf(Result) != Target.Type) ConvertValue(Result, Target.Type);
+  }
   hook.Proc(hook.Context, *this, Target.Name, Target.VarData, Result);
 }
 

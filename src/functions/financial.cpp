@@ -207,7 +207,7 @@ struct TCashFlows {
 
   long double Magnitude() const {
     long double sum = 0;
-    for (int i = 0; i < Count; ++i) sum += std::fabs(static_cast<long double>(Flows[i].Payload.Float));
+    for (int i = 0; i < Count; ++i) sum += std::fabs(Flows[i].Payload.Float);
     return sum;
   }
   // s = c1 + c2 v + .. + ck v^(k-1) and d = sum of i ci v^i, with v = 1 / (1 + r): the

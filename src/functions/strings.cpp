@@ -148,7 +148,7 @@ void Mid(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32
   SetString(Result, s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count)));
 }
 
-// The surplus of a pad: W copies of the pad character.
+// Count copies of the pad character.
 std::string Padding(std::size_t Count, char Pad) { return std::string(Count, Pad); }
 
 void PadCenter(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {

@@ -13,7 +13,11 @@ namespace kx {
 
 namespace {
 
-TRegionalSettings Current;
+// Built on first use, so start-up may run before the library's other initialisers.
+TRegionalSettings& Current() {
+  static TRegionalSettings settings;
+  return settings;
+}
 
 // One printable ASCII character that is not a digit or a letter: anything else would be
 // misread by the parsers as part of a number or a format code.
@@ -141,9 +145,9 @@ bool IsPlainLocale(const char* Category) {
 
 }  // namespace
 
-const TRegionalSettings& RegionalSettings() { return Current; }
+const TRegionalSettings& RegionalSettings() { return Current(); }
 
-void SetRegionalSettings(const TRegionalSettings& Settings) { Current = Settings; }
+void SetRegionalSettings(const TRegionalSettings& Settings) { Current() = Settings; }
 
 TRegionalSettings ReadRegionalSettings() {
   TRegionalSettings settings;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -119,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Text, DateCases, ::testing::Values(
     Day("DATEVALUE('12/25/95')", 728652), Day("DATEVALUE('12/25/1995')", 728652),
     Day("DATEVALUE(' 12 / 25 / 95 ')", 728652),
     Day("DATEVALUE('12/25/95       junk')", 728652),  // only 15 characters are judged
+    Int("DATEDIFF(DATEVALUE('12/25'), DATE(12, 25, YEAR(TODAY())))", 0),  // this year
     Fails("DATEVALUE('12/25/95 junk')", InvalidDate),
     Fails("DATEVALUE('no date')", InvalidDate), Fails("DATEVALUE('2/30/95')", InvalidDate),
     Fails("DATEVALUE('')", InvalidDate),
@@ -131,6 +133,42 @@ INSTANTIATE_TEST_SUITE_P(Text, DateCases, ::testing::Values(
     Str("TIMETOSTR(TIME(9, 5, 7))", "09:05:07"),
     Fails("TIMETOSTR(-0.25)", DivisionByZero),
     Str("DATETOSTR(DATEVALUE('2/3/04'))", "2/3/04")));
+
+// What enumeration shows of each function: result type, canonical signature, minimum.
+struct TPrototype {
+  uint8_t ResultType;
+  std::string Signature;
+  uint8_t MinArgs;
+  bool operator==(const TPrototype&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const TPrototype& p) {
+  return os << int(p.ResultType) << ' ' << p.Signature << ' ' << int(p.MinArgs);
+}
+std::map<std::string, TPrototype> Enumerated;
+void Collect(const char* Name, uint8_t ResultType, const char* Signature, uint8_t MinArgs, int32_t) {
+  Enumerated[Name] = {ResultType, Signature, MinArgs};
+}
+
+TEST(DateFunctions, AreRegisteredWithTheirPrototypes) {
+  const std::map<std::string, TPrototype> expected = {
+      {"DATE", {TypeDate, "III", 3}},        {"DATEDIFF", {TypeInteger, "DD", 2}},
+      {"DATETOSTR", {TypeString, "D", 1}},   {"DATEVALUE", {TypeDate, "S", 1}},
+      {"DAY", {TypeInteger, "D", 1}},        {"DAYNAME", {TypeString, "D", 1}},
+      {"HOUR", {TypeInteger, "D", 1}},       {"MINUTE", {TypeInteger, "D", 1}},
+      {"MONTH", {TypeInteger, "D", 1}},      {"MONTHNAME", {TypeString, "D", 1}},
+      {"NOW", {TypeDate, "", 0}},            {"SECOND", {TypeInteger, "D", 1}},
+      {"TIME", {TypeDate, "III", 3}},        {"TIMENOW", {TypeDate, "", 0}},
+      {"TIMETOSTR", {TypeString, "D", 1}},   {"TIMEVALUE", {TypeDate, "S", 1}},
+      {"TODAY", {TypeDate, "", 0}},          {"WEEKDAY", {TypeInteger, "D", 1}},
+      {"YEAR", {TypeInteger, "D", 1}}};
+  Enumerated.clear();
+  ASSERT_EQ(KXENUMFUNCTIONS(&Collect, 0), Ok);
+  for (const auto& [name, prototype] : expected) {
+    const auto found = Enumerated.find(name);
+    ASSERT_NE(found, Enumerated.end()) << name;
+    EXPECT_EQ(found->second, prototype) << name;
+  }
+}
 
 // Runs one compiled formula over many values of the Date variable N.
 class TDateFormula {

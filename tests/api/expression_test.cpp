@@ -112,6 +112,14 @@ TEST(Expression, NullTextClearsWithoutRecordingAndEmptyTextIsASyntaxError) {
   EXPECT_EQ(Evaluated(h.Id), "");
 }
 
+// Read as a 16-bit length this text would be "2 ", which compiles.
+TEST(Expression, ATextTooLongForPositionsIsRefusedNotCut) {
+  THandle h;
+  const std::string text = "2" + std::string(65536, ' ') + "+";
+  EXPECT_EQ(KXSETEXPRESSION(h.Id, text.c_str()), 54);
+  EXPECT_EQ(KXGETRETURNTYPE(h.Id), KX_NOVALUE);
+}
+
 TEST(Expression, TextComesBackAsSetAndCutToTheBuffer) {
   THandle h;
   ASSERT_EQ(KXSETEXPRESSION(h.Id, "1 +  2345"), Ok);
@@ -160,11 +168,11 @@ TEST(Expression, ValueRecordsBelongToTheHost) {
   ASSERT_EQ(source.Type, KX_STRING);
   TExprValue copy = KXCOPYVALUE(&source);
   ASSERT_EQ(copy.Type, KX_STRING);
-  EXPECT_NE(copy.Payload.String, source.Payload.String);
+  const unsigned char* original = source.Payload.String;  // packed: read by value
+  const unsigned char* copied = copy.Payload.String;
+  EXPECT_NE(copied, original);
   KXFREEVALUE(&copy);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(source.Payload.String) + 1,
-                        source.Payload.String[0]),
-            "abcdef");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(original) + 1, original[0]), "abcdef");
   KXFREEVALUE(&source);
 
   TExprValue nothing = KXCOPYVALUE(nullptr);

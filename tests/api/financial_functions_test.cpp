@@ -49,7 +49,9 @@ TFinanceCase Gives(const char* Formula, double Expected, double Tolerance = 1e-1
   return {Formula, Ok, Expected, Tolerance};
 }
 // Through the reduced-precision power: the examples' ten digits, with room to spare.
-TFinanceCase Reduced(const char* Formula, double Expected) { return {Formula, Ok, Expected, 1e-10}; }
+TFinanceCase Reduced(const char* Formula, double Expected) {
+  return {Formula, Ok, Expected, 1e-10};
+}
 TFinanceCase Fails(const char* Formula, int16_t Status) { return {Formula, Status, 0, 0}; }
 
 class FinanceCases : public ::testing::TestWithParam<TFinanceCase> {};
@@ -66,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(ShortAnnuityForms, FinanceCases, ::testing::Values(
     Gives("FV(100, 0.1, 2)", 210), Gives("FV(100, 0.1, 2, 1)", 231),
     Gives("FV(100, 0.1, 2, 0)", 210), Gives("FV(100, 0.1, 2, -1)", 210),
     Gives("FV(100, 0, 3)", 300), Gives("FV(100, 0, 3, 1)", 300),
-    Reduced("PV(100, 0.1, 2)", 173.55371900826446), Reduced("PV(100, 0.1, 2, 1)", 190.9090909090909),
+    Reduced("PV(100, 0.1, 2)", 173.55371900826446),
+    Reduced("PV(100, 0.1, 2, 1)", 190.9090909090909),
     Gives("PV(100, 0, 3)", 300), Gives("PV(100, 0, 3, 1)", 300),
     Gives("PV(100, 1.0E-13, 3)", 300),  // a rate the reduced power would round away
     Reduced("PMT(1000, 0.1, 2)", 576.1904761904762),
@@ -96,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(CashFlowForms, FinanceCases, ::testing::Values(
     Gives("PPAYMT(0.1, 1, 2, 1000)", -476.1904761904762),
     Gives("PPAYMT(0.1, 2, 2, 1000)", -523.8095238095238),
     // Paid in advance, the first payment is all principal.
-    Gives("IPAYMT(0.1, 1, 2, 1000, 0, 1)", 0), Gives("IPAYMT(0.1, 2, 2, 1000, 0, 1)", -47.61904761904762),
+    Gives("IPAYMT(0.1, 1, 2, 1000, 0, 1)", 0),
+    Gives("IPAYMT(0.1, 2, 2, 1000, 0, 1)", -47.61904761904762),
     Gives("PPAYMT(0.1, 1, 2, 1000, 0, 1)", -523.8095238095238),
     Gives("PPAYMT(0.1, 2, 2, 1000, 0, 1)", -476.1904761904762),
     Gives("IPAYMT(0, 1, 4, 1000)", 0), Gives("PPAYMT(0, 1, 4, 1000)", -250)));

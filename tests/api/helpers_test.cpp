@@ -78,7 +78,7 @@ TEST(StringHelpers, ToPasStringCopiesIntoTheCallersBuffer) {
   KXSTRINGTOPASSTRING(result, longest);
   EXPECT_EQ(Text(result), full);
   Release(longest);
-  KXSTRINGTOPASSTRING(nullptr, abc);
+  KXSTRINGTOPASSTRING(nullptr, result);  // no buffer: nothing written
 }
 
 struct TDateCase { const char* Text; double Date; };

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "kxeval.h"
 
@@ -171,6 +173,50 @@ INSTANTIATE_TEST_SUITE_P(ArgumentCounts, StringRefusals, ::testing::Values(
     TRefusal{"INSERT('x', 'abc')", ParameterExpected},
     TRefusal{"IIF(TRUE, 1)", ParameterExpected},
     TRefusal{"FIRST('2', 'abc')", TypeMismatch}));
+
+// What enumeration shows of each function: result type, canonical signature, minimum.
+struct TPrototype {
+  uint8_t ResultType;
+  std::string Signature;
+  uint8_t MinArgs;
+  bool operator==(const TPrototype& Other) const {
+    return ResultType == Other.ResultType && Signature == Other.Signature &&
+           MinArgs == Other.MinArgs;
+  }
+};
+std::ostream& operator<<(std::ostream& os, const TPrototype& p) {
+  return os << int(p.ResultType) << ' ' << p.Signature << ' ' << int(p.MinArgs);
+}
+std::map<std::string, TPrototype> Enumerated;
+void Collect(const char* Name, uint8_t ResultType, const char* Signature, uint8_t MinArgs, int32_t) {
+  Enumerated[Name] = {ResultType, Signature, MinArgs};
+}
+
+TEST(StringFunctions, AreRegisteredWithTheirPrototypes) {
+  constexpr uint8_t Any = 11;
+  const std::string Sixteen(16, 'S');
+  const std::map<std::string, TPrototype> expected = {
+      {"CLEAN", {TypeString, "S", 1}},        {"EXTRACT", {TypeString, "ISS", 3}},
+      {"FIRST", {TypeString, "IS", 2}},       {"IIF", {Any, "BAA", 3}},
+      {"LAST", {TypeString, "IS", 2}},        {"LOWER", {TypeString, "S", 1}},
+      {"LTRIM", {TypeString, "SS", 1}},       {"MID", {TypeString, "SII", 2}},
+      {"PADCENTER", {TypeString, "SIS", 3}},  {"PADLEFT", {TypeString, "SIS", 3}},
+      {"PADRIGHT", {TypeString, "SIS", 3}},   {"PROPER", {TypeString, "S", 1}},
+      {"REPLACE", {TypeString, "SSS", 3}},    {"REPLICATE", {TypeString, "SI", 2}},
+      {"RTRIM", {TypeString, "SS", 1}},       {"SOUNDALIKE", {TypeBoolean, "SS", 2}},
+      {"SOUNDEX", {TypeString, "S", 1}},      {"INSERT", {TypeString, "SSI", 3}},
+      {"MAXSTR", {TypeString, Sixteen, 2}},   {"MINSTR", {TypeString, Sixteen, 2}},
+      {"LENGTH", {TypeInteger, "S", 1}},      {"FIND", {TypeInteger, "SSI", 2}},
+      {"TRIM", {TypeString, "SS", 1}},        {"UPPER", {TypeString, "S", 1}},
+      {"WORDCOUNT", {TypeInteger, "SS", 2}}};
+  Enumerated.clear();
+  ASSERT_EQ(KXENUMFUNCTIONS(&Collect, 0), Ok);
+  for (const auto& [name, prototype] : expected) {
+    const auto found = Enumerated.find(name);
+    ASSERT_NE(found, Enumerated.end()) << name;
+    EXPECT_EQ(found->second, prototype) << name;
+  }
+}
 
 // A host's get callback may hand a borrowed String with a null pointer: it reads as the
 // empty text.

@@ -41,6 +41,10 @@ std::string VariableText(int32_t Handle, const char* Name) {
   return status == Ok ? buffer : "status " + std::to_string(status);
 }
 
+// Payloads by value: the record is packed, so its members cannot be bound by reference.
+int32_t IntegerOf(const TExprValue& Value) { return Value.Payload.Integer; }
+double FloatOf(const TExprValue& Value) { return Value.Payload.Float; }
+
 std::vector<std::string> PeekOrder(int32_t Handle) {
   std::vector<std::string> names;
   char name[64];
@@ -293,7 +297,7 @@ TEST(OwnVariables, PeekWalksTheListByPosition) {
   EXPECT_STREQ(name, "Cou");
   EXPECT_EQ(KXPEEKVARIABLE(h.Id, 0, name, 7, &value), Ok);
   EXPECT_EQ(value.Type, KX_INTEGER);
-  EXPECT_EQ(value.Payload.Integer, 42);
+  EXPECT_EQ(IntegerOf(value), 42);
   for (const int16_t index : {int16_t{1}, int16_t{-1}})
     EXPECT_EQ(KXPEEKVARIABLE(h.Id, index, name, 7, &value), MissingVariable);
   EXPECT_EQ(KXPEEKVARIABLE(h.Id, 0, nullptr, 7, &value), MissingVariable);
@@ -440,6 +444,19 @@ TEST_F(HostVariables, AreResolvedByFindAndReadByGetAtEachEvaluation) {
   EXPECT_EQ(KXFREEVARIABLE(h.Id, "X"), UnknownIdentifier);  // frees own variables only
 }
 
+// Bracketed names keep their brackets and case, for own variables and the host's alike.
+TEST_F(HostVariables, BracketedNamesResolveLikeOthers) {
+  AddHostVariable("[Unit Price]", KX_FLOAT, 2.5);
+  ASSERT_EQ(KXSETEXPRESSION(h.Id, "[Unit Price] * 2"), Ok);
+  EXPECT_EQ(SeenNames, (std::vector<std::string>{"[Unit Price]"}));
+  EXPECT_EQ(Evaluated(h.Id), "5");
+  THandle own;
+  ASSERT_EQ(KXADDVARIABLE(own.Id, "[Qty]", KX_INTEGER), Ok);
+  ASSERT_EQ(KXSETINTEGERVARIABLE(own.Id, "[qty]", 4), Ok);
+  ASSERT_EQ(KXSETEXPRESSION(own.Id, "[QTY] + 1"), Ok);
+  EXPECT_EQ(Evaluated(own.Id), "5");
+}
+
 TEST_F(HostVariables, CallbackFailuresAndWrongTypesBecomeTheStatus) {
   AddHostVariable("X", KX_INTEGER, 1);
   AddHostVariable("P", KX_POINTER, 0);
@@ -460,7 +477,7 @@ TEST_F(HostVariables, AssignmentStoresThroughSetWithConversion) {
   ASSERT_EQ(KXSETEXPRESSION(h.Id, "Total := 2 + 1"), Ok);
   EXPECT_EQ(Evaluated(h.Id), "3");
   EXPECT_EQ(LastSet.Type, KX_FLOAT);
-  EXPECT_EQ(LastSet.Payload.Float, 3.0);
+  EXPECT_EQ(FloatOf(LastSet), 3.0);
   EXPECT_EQ(SeenCookies.back(), 100);
 }
 
@@ -472,10 +489,10 @@ TEST_F(HostVariables, DirectCallsReachTheHostsVariables) {
   EXPECT_EQ(SeenNames, (std::vector<std::string>{"x", "x"}));  // find, then get: as given
   EXPECT_EQ(KXSETINTEGERVARIABLE(h.Id, "X", 3), Ok);  // fitted to the host's Float
   EXPECT_EQ(LastSet.Type, KX_FLOAT);
-  EXPECT_EQ(LastSet.Payload.Float, 3.0);
+  EXPECT_EQ(FloatOf(LastSet), 3.0);
   EXPECT_EQ(KXSETSTRINGVARIABLE(h.Id, "X", "3"), TypeMismatch);
   EXPECT_EQ(KXSETVARFROMSTRING(h.Id, "X", "2.5"), Ok);
-  EXPECT_EQ(LastSet.Payload.Float, 2.5);
+  EXPECT_EQ(FloatOf(LastSet), 2.5);
   EXPECT_EQ(KXSETVARFROMSTRING(h.Id, "X", "abc"), ConversionError);
   EXPECT_EQ(VariableText(h.Id, "X"), "2.5");
   EXPECT_EQ(KXSETINTEGERVARIABLE(h.Id, "Other", 3), UnknownIdentifier);
@@ -502,7 +519,7 @@ TEST(OwnAndHost, TextStoresPreferTheSetCallback) {
   ASSERT_EQ(KXSETVARIABLECALLBACKS(h.Id, nullptr, nullptr, HostSet, 0), Ok);
   EXPECT_EQ(KXSETVARFROMSTRING(h.Id, "v", "12"), Ok);
   EXPECT_EQ(LastSet.Type, KX_INTEGER);
-  EXPECT_EQ(LastSet.Payload.Integer, 12);
+  EXPECT_EQ(IntegerOf(LastSet), 12);
   EXPECT_EQ(SeenCookies, (std::vector<int32_t>{0}));
   EXPECT_EQ(SeenNames, (std::vector<std::string>{"v"}));
   EXPECT_EQ(VariableText(h.Id, "V"), "0");

@@ -12,7 +12,8 @@
 namespace kx {
 namespace {
 
-const TRowSpan Groups[] = {MathTableRows(), RandTableRows(), MiscTableRows()};
+const TRowSpan Groups[] = {MathTableRows(), RandTableRows(), MiscTableRows(), DateTableRows(),
+                           StringTableRows(), FinancialTableRows()};
 
 TEST(BuiltinRows, NamesSignaturesAndMinimaAreSound) {
   std::set<std::string> names;

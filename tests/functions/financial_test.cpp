@@ -103,7 +103,8 @@ TEST(CashFlowForms, MatchTheClosedFormsInFullPrecision) {
         ExpectRelative(Value("PVAL", {r8, n8, -100, 500, double(t)}), SheetPv(r, n, -100, 500, t),
                        1e-13, "PVAL " + what);
         const Real pmt = SheetPmt(r, n, 1000, -200, t);
-        ExpectRelative(Value("PAYMT", {r8, n8, 1000, -200, double(t)}), pmt, 1e-13, "PAYMT " + what);
+        ExpectRelative(Value("PAYMT", {r8, n8, 1000, -200, double(t)}), pmt, 1e-13,
+                       "PAYMT " + what);
         if (Growth(r, n) > 1e-6L && Growth(r, n) < 1e6L)  // else the term is ill-conditioned
           ExpectRelative(Value("NPER", {r8, static_cast<double>(pmt), 1000, -200, double(t)}), n,
                          1e-9, "NPER " + what);
@@ -126,7 +127,8 @@ TEST(ShortAnnuityForms, MatchTheClosedFormsToThePowersPrecision) {
           continue;
         }
         const Real annuity = (1 - Growth(r, -n)) / r;
-        ExpectRelative(Value("PV", {100, r8, n8, double(t)}), 100 * annuity * due, 1e-9, "PV " + what);
+        ExpectRelative(Value("PV", {100, r8, n8, double(t)}), 100 * annuity * due, 1e-9,
+                       "PV " + what);
         ExpectRelative(Value("PMT", {1000, r8, n8, double(t)}), 1000 / annuity / due, 1e-9,
                        "PMT " + what);
       }
@@ -160,8 +162,9 @@ TEST(PaymentParts, FollowTheSimulatedSchedule) {
                             TLoan{0.02L, 24, 5000, -1000}, TLoan{-0.01L, 12, 1000, 0},
                             TLoan{0, 10, 1000, 200}})
     for (int t : {0, 1}) {
-      const Real pmt = loan.Rate == 0 ? -(loan.Present + loan.Future) / loan.Periods
-                                      : SheetPmt(loan.Rate, loan.Periods, loan.Present, loan.Future, t);
+      const Real pmt = loan.Rate == 0
+                           ? -(loan.Present + loan.Future) / loan.Periods
+                           : SheetPmt(loan.Rate, loan.Periods, loan.Present, loan.Future, t);
       Real owed = loan.Present;
       for (int per = 1; per <= loan.Periods; ++per) {
         Real interest = 0;
@@ -174,10 +177,11 @@ TEST(PaymentParts, FollowTheSimulatedSchedule) {
                                        static_cast<double>(loan.Periods),
                                        static_cast<double>(loan.Present),
                                        static_cast<double>(loan.Future), double(t)};
-        const std::string what = Describe(loan.Rate, loan.Periods, t) + " per=" + std::to_string(per);
-        EXPECT_NEAR(Value("IPAYMT", args), static_cast<double>(interest), 1e-9 * loan.Present) << what;
-        EXPECT_NEAR(Value("PPAYMT", args), static_cast<double>(pmt - interest), 1e-9 * loan.Present)
-            << what;
+        const std::string what =
+            Describe(loan.Rate, loan.Periods, t) + " per=" + std::to_string(per);
+        const double tolerance = 1e-9 * static_cast<double>(loan.Present);
+        EXPECT_NEAR(Value("IPAYMT", args), static_cast<double>(interest), tolerance) << what;
+        EXPECT_NEAR(Value("PPAYMT", args), static_cast<double>(pmt - interest), tolerance) << what;
       }
     }
 }
@@ -194,9 +198,10 @@ TEST(Irate, RecoversTheRateOfALoan) {
                             TLoan{480, 0.0001L, 250000, 0}})
     for (int t : {0, 1}) {
       const Real pmt = SheetPmt(loan.Rate, loan.Periods, loan.Present, loan.Future, t);
-      const TCall call = Call("IRATE", {static_cast<double>(loan.Periods), static_cast<double>(pmt),
-                                        static_cast<double>(loan.Present),
-                                        static_cast<double>(loan.Future), double(t)});
+      const TCall call =
+          Call("IRATE", {static_cast<double>(loan.Periods), static_cast<double>(pmt),
+                         static_cast<double>(loan.Present), static_cast<double>(loan.Future),
+                         double(t)});
       const std::string what = Describe(loan.Rate, loan.Periods, t);
       ASSERT_EQ(call.Status, StatusOk) << what;
       EXPECT_NEAR(call.Value, static_cast<double>(loan.Rate), 1e-9) << what;
@@ -206,12 +211,13 @@ TEST(Irate, RecoversTheRateOfALoan) {
 // Flows whose last amount makes the present value at Rate exactly zero.
 std::vector<double> FlowsWithRoot(Real Rate, std::vector<Real> Leading) {
   Real present = 0;
-  for (std::size_t i = 0; i < Leading.size(); ++i) present += Leading[i] / Growth(Rate, Real(i + 1));
+  for (std::size_t i = 0; i < Leading.size(); ++i)
+    present += Leading[i] / Growth(Rate, Real(i + 1));
   Leading.push_back(-present * Growth(Rate, Real(Leading.size() + 1)));
   return std::vector<double>(Leading.begin(), Leading.end());
 }
 
-TEST(Irr, FindsTheRootNearestItsDomain) {
+TEST(Irr, FindsTheRateWhereverNewtonStarts) {
   struct TCase { double Guess; Real Rate; std::vector<Real> Leading; };
   const TCase cases[] = {
       {0, 0.1L, {-100}},
@@ -226,8 +232,9 @@ TEST(Irr, FindsTheRootNearestItsDomain) {
     std::vector<double> args{c.Guess};
     for (double flow : FlowsWithRoot(c.Rate, c.Leading)) args.push_back(flow);
     const TCall call = Call("IRR", args);
-    ASSERT_EQ(call.Status, StatusOk) << "rate " << static_cast<double>(c.Rate);
-    EXPECT_NEAR(call.Value, static_cast<double>(c.Rate), 1e-9) << "rate " << static_cast<double>(c.Rate);
+    const double rate = static_cast<double>(c.Rate);
+    ASSERT_EQ(call.Status, StatusOk) << "rate " << rate;
+    EXPECT_NEAR(call.Value, rate, 1e-9) << "rate " << rate;
   }
   // Newton from 0 settles on -1.5 here, below the domain.
   EXPECT_NEAR(Value("IRR", {0, -1000, 100, 100, 100, 100}), -0.287052559958019888L, 1e-12);

@@ -1,0 +1,102 @@
+// The expression object as C++ code uses it: failures passed on with RaiseErrors, the
+// OnError hook, and the own-variable marker that compiled formulas carry.
+#include "api/expression/custom_expression.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "api/expression/session.h"
+#include "api/startup.h"
+#include "eval/evaluator.h"
+
+namespace kx {
+namespace {
+
+class ExpressionObject : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { StartLibrary(); }
+};
+
+struct TErrorLog {
+  std::vector<int16_t> Codes;
+  static void Record(void* Context, TCustomExpression&, int16_t Code) {
+    static_cast<TErrorLog*>(Context)->Codes.push_back(Code);
+  }
+};
+
+TEST_F(ExpressionObject, RaiseErrorsPassesCompileFailuresOnAndKeepsTheParser) {
+  TExpression expression;
+  ASSERT_TRUE(expression.RaiseErrors);
+  expression.SetExpression("2*3");
+  ASSERT_TRUE(expression.HoldsText());
+  EXPECT_EQ(expression.Parser, nullptr);  // only during a compilation
+  try {
+    expression.SetExpression("(1");
+    FAIL() << "no failure passed on";
+  } catch (const EKXParserError& error) {
+    EXPECT_EQ(error.Code, StatusParenthesisExpected);
+    EXPECT_EQ(expression.ErrorPos, error.Position);
+  }
+  EXPECT_EQ(expression.Status, StatusParenthesisExpected);
+  EXPECT_FALSE(expression.HoldsText());
+  EXPECT_NE(expression.Parser, nullptr);
+  // A failure without a position of its own is placed before the token being read.
+  EXPECT_THROW(expression.SetExpression("1+"), EExpressionError);
+  EXPECT_EQ(expression.Status, StatusMissingOperand);
+  EXPECT_EQ(expression.ErrorPos, 2);
+  // No variables without an owner that resolves them.
+  EXPECT_THROW(expression.SetExpression("X"), EKXParserError);
+  EXPECT_EQ(expression.Status, StatusUnknownIdentifier);
+}
+
+TEST_F(ExpressionObject, RaiseErrorsPassesEvaluationFailuresOnAndKeepsTheFormula) {
+  TExpression expression;
+  expression.SetExpression("1 / 0");
+  EXPECT_THROW(expression.Evaluate(), EKXException);
+  EXPECT_EQ(expression.Status, StatusDivisionByZero);
+  EXPECT_EQ(expression.GetText(), "1 / 0");
+  EXPECT_THROW(expression.SetStatus(StatusOutOfRange), EKXException);
+  EXPECT_EQ(expression.Status, StatusOutOfRange);
+  expression.RaiseErrors = false;
+  expression.SetStatus(StatusOutOfRange);
+  expression.SetStatus(StatusOk);
+  EXPECT_EQ(expression.Status, StatusOk);
+}
+
+TEST_F(ExpressionObject, OnErrorHearsEveryRecordedFailureWhenNothingIsRaised) {
+  TExpression expression;
+  TErrorLog log;
+  expression.RaiseErrors = false;
+  expression.OnError = {&TErrorLog::Record, &log};
+  expression.SetExpression("1 +");
+  expression.SetExpression("8 / 0");
+  EXPECT_EQ(expression.Evaluate().Get().Type, static_cast<uint8_t>(TValueType::NoValue));
+  expression.SetExpression(nullptr);  // clearing records nothing
+  EXPECT_EQ(log.Codes, (std::vector<int16_t>{StatusMissingOperand, StatusDivisionByZero}));
+  // A list that does not type: the answer is NoValue, the code recorded and reported.
+  expression.Evaluator->AddConstant([] { TExprValue v; MakeInteger(v, 1); return v; }());
+  expression.Evaluator->AddConstant([] { TExprValue v; MakeInteger(v, 2); return v; }());
+  EXPECT_EQ(expression.GetResultType(), TValueType::NoValue);
+  EXPECT_EQ(expression.Status, StatusMissingOperator);
+  EXPECT_EQ(log.Codes.back(), StatusMissingOperator);
+  expression.RaiseErrors = true;
+  EXPECT_THROW(expression.GetResultType(), EExpressionError);
+}
+
+TEST_F(ExpressionObject, OwnVariablesCompileAsTheMarkerWithTheirRecord) {
+  TSession session(0);
+  EXPECT_FALSE(session.RaiseErrors);
+  ASSERT_TRUE(static_cast<bool>(session.Parser->OnCreateList));
+  ASSERT_EQ(session.NewVariable("A", static_cast<uint8_t>(TValueType::Integer)), StatusOk);
+  ASSERT_EQ(session.NewVariable("B", static_cast<uint8_t>(TValueType::Integer)), StatusOk);
+  session.SetExpression("b + a + MAX(a, 1)");
+  ASSERT_EQ(session.Status, StatusOk);
+  EXPECT_EQ(DumpInstructions(*session.Evaluator), "*3 *3 + MAX(*3 (F), 1.0) +");
+  const TInstruction* first = session.Evaluator->Instruction(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Variable.VarData, reinterpret_cast<intptr_t>(session.FindOwnVariable("B")));
+}
+
+}  // namespace
+}  // namespace kx
