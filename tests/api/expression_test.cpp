@@ -236,6 +236,24 @@ TEST(EvalExpression, AcceptsNullOutputs) {
   EXPECT_EQ(KXEVALEXPRESSION("1+1", nullptr, nullptr, 10), Ok);
 }
 
+// The handle's user data reaches every function call, those inside arguments included;
+// a one-shot evaluation passes 0.
+void AddUserData(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t UserData) {
+  Result->Type = KX_INTEGER;
+  Result->Payload.Integer = Args[0].Payload.Integer + UserData;
+}
+TEST(Expression, FunctionsReceiveTheHandlesUserData) {
+  const int16_t id = KXREGISTERFUNCTION("ADDUSERDATA", KX_INTEGER, "I", 1, AddUserData);
+  ASSERT_GE(id, 9000);
+  THandle h(42);
+  ASSERT_EQ(KXSETEXPRESSION(h.Id, "AddUserData(AddUserData(1))"), Ok);
+  EXPECT_EQ(Evaluated(h.Id), "85");
+  char text[16];
+  EXPECT_EQ(KXEVALEXPRESSION("AddUserData(1)", nullptr, text, 15), Ok);
+  EXPECT_STREQ(text, "1");
+  KXUNREGISTERFUNCTION(id);
+}
+
 // Every formula and result export on an invalid handle: 50 and no output written.
 TEST(Expression, InvalidHandlesGive50Everywhere) {
   const int32_t freed = KXINITEXPRESSION(0);
