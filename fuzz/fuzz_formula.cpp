@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const int32_t handle = [] {
-    KXREGISTERFUNCTION("HOSTSUM", KX_INTEGER, "iiii", 0, fuzzhost::HostSum);
+    fuzzhost::RegisterFunctions();
     return fuzzhost::MakeHandle();
   }();
   const std::string text(reinterpret_cast<const char*>(Data), Size);  // stops at a NUL
@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     KXGETBOOLEANRESULT(handle, &b);
     KXGETDATERESULT(handle, &x);
     KXGETSTRINGRESULT(handle, buffer, 3);
+    KXGETEXPRESSION(handle, buffer, 255);
     KXREPARSEEXPRESSION(handle);
   }
   int16_t pos;
@@ -37,5 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   KXSETINTEGERVARIABLE(handle, "I", 3);
   KXSETFLOATVARIABLE(handle, "F", 0.5);
   KXSETSTRINGVARIABLE(handle, "S", "abc");
+  KXSETDATEVARIABLE(handle, "D", 728652.75);
+  KXSETBOOLEANVARIABLE(handle, "B", 1);
   return 0;
 }

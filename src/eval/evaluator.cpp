@@ -1,6 +1,8 @@
 // Building, duplicating and statically typing instruction lists.
 #include "eval/evaluator.h"
 
+#include <cstring>
+
 #include "eval/operators.h"
 #include "value/conversions.h"
 #include "value/status.h"
@@ -20,7 +22,10 @@ TInstruction::~TInstruction() {
 }
 
 TCustomEvaluator::TCustomEvaluator() {
-  for (TExprValue& entry : Stack) InitValue(entry, TValueType::NoValue);
+  for (TStackEntry& entry : Stack) {
+    std::memset(entry.Lead, 0, sizeof entry.Lead);
+    InitValue(entry.Value, TValueType::NoValue);
+  }
   for (TExprValue& entry : Arguments) InitValue(entry, TValueType::NoValue);
 }
 
@@ -29,6 +34,7 @@ TCustomEvaluator::~TCustomEvaluator() { Clear(); }
 void TCustomEvaluator::Clear() {
   ReleaseStack();
   Instructions.clear();
+  RebuildSteps();
   FreePasString(Target.Name);
   Target = TVariableRef();
   HasAssignment = false;
@@ -67,7 +73,7 @@ std::unique_ptr<TInstruction> Duplicate(const TInstruction& Source) {
 }  // namespace
 
 void TCustomEvaluator::CopyInstructionsFrom(const TCustomEvaluator& Source) {
-  for (const auto& op : Source.Instructions) Instructions.push_back(Duplicate(*op));
+  for (const auto& op : Source.Instructions) Append(Duplicate(*op));
 }
 
 void TCustomEvaluator::AssignHooks(const TCustomEvaluator& Source) {
@@ -109,7 +115,7 @@ void TCustomEvaluator::AddConstant(const TExprValue& Value) {
     op->Constant = Value;
   }
   op->Constant.Flags |= FlagConstantMark;
-  Instructions.push_back(std::move(op));
+  Append(std::move(op));
 }
 
 void TCustomEvaluator::AddVariable(TValueType Type, std::string_view Name, intptr_t VarData,
@@ -119,7 +125,7 @@ void TCustomEvaluator::AddVariable(TValueType Type, std::string_view Name, intpt
   op->Variable.VarData = VarData;
   op->Variable.Type = Type;
   op->Variable.Selector = Selector;
-  Instructions.push_back(std::move(op));
+  Append(std::move(op));
 }
 
 void TCustomEvaluator::AddCall(TFunctionProc Proc, std::unique_ptr<TParamlist> Args,
@@ -128,13 +134,13 @@ void TCustomEvaluator::AddCall(TFunctionProc Proc, std::unique_ptr<TParamlist> A
   op->Proc = Proc;
   if (Args != nullptr && Args->Count() > 0) op->Arguments = std::move(Args);
   op->Type = ResultTypeValue;
-  Instructions.push_back(std::move(op));
+  Append(std::move(op));
 }
 
 void TCustomEvaluator::AddOperator(uint8_t Code) {
   auto op = std::make_unique<TInstruction>(IsUnaryOperator(Code) ? opUnary : opBinary);
   op->Code = Code;
-  Instructions.push_back(std::move(op));
+  Append(std::move(op));
 }
 
 void TCustomEvaluator::AddConversion(TValueType Type) {
@@ -143,11 +149,12 @@ void TCustomEvaluator::AddConversion(TValueType Type) {
     TExprValue& constant = Instructions[0]->Constant;
     ConvertValue(constant, Type);
     constant.Flags |= FlagConstantMark;
+    RebuildSteps();  // the step may have copied the constant as it was
     return;
   }
   auto op = std::make_unique<TInstruction>(opConvert);
   op->Type = Type;
-  Instructions.push_back(std::move(op));
+  Append(std::move(op));
 }
 
 void TCustomEvaluator::MakeAssignment() {
@@ -159,6 +166,7 @@ void TCustomEvaluator::MakeAssignment() {
   Target = variable;
   variable.Name = SharedEmptyString;  // the target owns the name now
   Instructions.pop_back();
+  RebuildSteps();
   HasAssignment = true;
 }
 

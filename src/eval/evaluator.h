@@ -48,12 +48,55 @@ struct TInstruction {
 
 // Variable hook: the get hooks fill Value (prepared zero with the declared type), the set
 // hooks receive the value to store and must copy what they keep.
+//
+// A get hook may also offer Storage: the record that holds the variable's value whenever
+// getting it would do nothing but copy that record (CopyValue), valid for as long as
+// VarData is, or null where Proc must run. The evaluator then reads such a variable
+// straight from its record; a record whose type is no longer the declared one (a dropped
+// variable left as NoValue, say) fails with 12 as the hook would.
 struct TVariableHook {
-  void (*Proc)(void* Context, TCustomEvaluator& Sender, const unsigned char* Name,
-               intptr_t VarData, TExprValue& Value) = nullptr;
+  using TProc = void (*)(void* Context, TCustomEvaluator& Sender, const unsigned char* Name,
+                         intptr_t VarData, TExprValue& Value);
+  using TStorage = const TExprValue* (*)(void* Context, const unsigned char* Name,
+                                         intptr_t VarData);
+  TProc Proc = nullptr;
   void* Context = nullptr;
+  TStorage Storage = nullptr;
   explicit operator bool() const { return Proc != nullptr; }
+  bool operator==(const TVariableHook& Other) const {
+    return Proc == Other.Proc && Context == Other.Context && Storage == Other.Storage;
+  }
+  bool operator!=(const TVariableHook& Other) const { return !(*this == Other); }
 };
+
+// How Execute runs one instruction, or a push fused into the binary operator after it.
+// The instruction list stays the record of the formula; steps are derived from it.
+enum class TStepKind : uint8_t {
+  Instruction,     // the instruction itself, by the general rules
+  PushConstant,    // a constant without heap payload, copied byte for byte
+  PushVariable,    // a variable: from its bound record, else through the get hook
+  Binary,          // an operator on the two top entries
+  BinaryConstant,  // an operator whose right operand is a constant as PushConstant
+  BinaryVariable   // an operator whose right operand is a variable of a scalar type
+};
+
+struct TStep {
+  TStepKind Kind = TStepKind::Instruction;
+  uint8_t Code = 0;                   // the binary operator
+  uint8_t VariableType = 0;           // the variable's declared type
+  bool ScalarVariable = false;        // ... one whose records copy byte for byte
+  TExprValue Constant;                // PushConstant, BinaryConstant
+  const TInstruction* Op = nullptr;   // the instruction run, or the variable's instruction
+  const TExprValue* Storage = nullptr;  // a variable bound to its record
+};
+
+// One stack entry: the record placed so that its payload is 8-byte aligned, which keeps
+// the stack machine's loads and stores of payloads whole.
+struct alignas(8) TStackEntry {
+  unsigned char Lead[6];
+  TExprValue Value;
+};
+static_assert(sizeof(TStackEntry) == 16, "two entries per 32 bytes");
 
 class TCustomEvaluator {
  public:
@@ -109,15 +152,37 @@ class TCustomEvaluator {
   TExprValue Pop();
   void ReleaseStack();
   void RunInstruction(const TInstruction& Op);
+  void RunSteps();
   void RunCall(const TInstruction& Op);
-  void PushVariable(const TVariableRef& Variable);
+  void RunArgument(TCustomEvaluator& Argument, TExprValue& Value);
+  // Fills Value (not yet counted on the stack) with the variable; on failure nothing is
+  // left to release.
+  void ReadVariable(const TVariableRef& Variable, const TExprValue* Storage, TExprValue& Value);
+  void ReadVariable(const TStep& Step, TExprValue& Value);
   void StoreAssignment(TExprValue& Result);
   const TVariableHook& GetHook(uint8_t Selector) const;
   const TVariableHook& SetHook(uint8_t Selector) const;
 
+  // Steps follow the list as it is built; binding asks the get hooks for storage again
+  // whenever steps or hooks changed since the last run.
+  void Append(std::unique_ptr<TInstruction> Op);
+  void AppendStep(const TInstruction& Op);
+  void RebuildSteps();
+  bool BindingCurrent() const {
+    return StepsBound && BoundGet == OnGetVariable && BoundBracketGet == OnGetBracketVariable;
+  }
+  void Bind();
+  bool IsSingleRead() const;
+
   std::vector<std::unique_ptr<TInstruction>> Instructions;
+  std::vector<TStep> Steps;
+  int BuiltDepth = 0;       // stack depth after the steps so far, while known
+  bool DepthKnown = true;   // false after a step that fails for want or excess of entries
+  bool StepsBound = false;
+  TVariableHook BoundGet, BoundBracketGet;
   uint8_t Depth = 0;
-  TExprValue Stack[EvaluationStackSize];
+  TStackEntry Stack[EvaluationStackSize];
+  TExprValue& Entry(int Index) { return Stack[Index].Value; }
   TExprValue Arguments[MaxArguments];
   TVariableRef Target;
   bool Running = false;

@@ -1,4 +1,5 @@
-// The stack machine: runs an instruction list over value records.
+// The stack machine by the general rules: one instruction at a time, variables through
+// their hooks, function calls and the assignment.
 #include "eval/evaluator.h"
 
 #include <cstring>
@@ -14,23 +15,23 @@ void TCustomEvaluator::Push(TExprValue& Value) {
     FreeValue(Value);
     throw EExpressionError(StatusStackOverflow);
   }
-  Stack[Depth++] = Value;
+  Entry(Depth++) = Value;
 }
 
 TExprValue TCustomEvaluator::Pop() {
   // The compiler never emits such a list (ResultType refuses it); a hand-built one fails
   // instead of reading below the stack.
   if (Depth == 0) throw EExpressionError(StatusMissingOperand);
-  TExprValue value = Stack[--Depth];
-  InitValue(Stack[Depth], TValueType::NoValue);
+  TExprValue value = Entry(--Depth);
+  InitValue(Entry(Depth), TValueType::NoValue);
   return value;
 }
 
 void TCustomEvaluator::ReleaseStack() {
   while (Depth > 0) {
     --Depth;
-    FreeValue(Stack[Depth]);
-    InitValue(Stack[Depth], TValueType::NoValue);
+    FreeValue(Entry(Depth));
+    InitValue(Entry(Depth), TValueType::NoValue);
   }
 }
 
@@ -42,24 +43,40 @@ const TVariableHook& TCustomEvaluator::SetHook(uint8_t Selector) const {
   return Selector == 0 ? OnSetVariable : OnSetBracketVariable;
 }
 
-void TCustomEvaluator::PushVariable(const TVariableRef& Variable) {
-  TExprValue value;
-  std::memset(&value, 0, sizeof value);
-  value.Type = static_cast<uint8_t>(Variable.Type);
-  const TVariableHook& hook = GetHook(Variable.Selector);
-  if (hook) {
+void TCustomEvaluator::ReadVariable(const TVariableRef& Variable, const TExprValue* Storage,
+                                    TExprValue& Value) {
+  std::memset(&Value, 0, sizeof Value);
+  Value.Type = static_cast<uint8_t>(Variable.Type);
+  if (Storage != nullptr) {
+    CopyValue(Value, *Storage);  // what the hook would have copied
+  } else if (const TVariableHook& hook = GetHook(Variable.Selector)) {
     try {
-      hook.Proc(hook.Context, *this, Variable.Name, Variable.VarData, value);
+      hook.Proc(hook.Context, *this, Variable.Name, Variable.VarData, Value);
     } catch (...) {
-      FreeValue(value);
+      FreeValue(Value);
       throw;
     }
   }
-  if (TypeOf(value) != Variable.Type || TypeOf(value) == TValueType::NoValue) {
-    FreeValue(value);
+  if (TypeOf(Value) != Variable.Type || TypeOf(Value) == TValueType::NoValue) {
+    FreeValue(Value);
     throw EExpressionError(StatusMissingVariable);
   }
-  Push(value);
+}
+
+// An argument that is one constant or one variable is read in place, as its own run would
+// read it; any other argument runs as an evaluator of its own.
+void TCustomEvaluator::RunArgument(TCustomEvaluator& Argument, TExprValue& Value) {
+  if (!Argument.IsSingleRead() || Argument.Running) {
+    Value = Argument.Execute().Release();
+    return;
+  }
+  if (!Argument.BindingCurrent()) Argument.Bind();
+  const TStep& step = Argument.Steps[0];
+  if (step.Kind == TStepKind::PushConstant) {
+    Value = step.Constant;
+  } else {
+    Argument.ReadVariable(step, Value);
+  }
 }
 
 void TCustomEvaluator::RunCall(const TInstruction& Op) {
@@ -84,7 +101,7 @@ void TCustomEvaluator::RunCall(const TInstruction& Op) {
       }
     } evaluated{Arguments};
     for (int i = 0; i < count; ++i) {
-      Arguments[i] = Op.Arguments->Item(i).Execute().Release();
+      RunArgument(Op.Arguments->Item(i), Arguments[i]);
       evaluated.Count = i + 1;
     }
     Op.Proc(static_cast<uint8_t>(count), Arguments, &result.Get(), &status, UserData);
@@ -102,9 +119,12 @@ void TCustomEvaluator::RunInstruction(const TInstruction& Op) {
       Push(value);
       break;
     }
-    case opPushVar:
-      PushVariable(Op.Variable);
+    case opPushVar: {
+      TExprValue value;
+      ReadVariable(Op.Variable, nullptr, value);
+      Push(value);
       break;
+    }
     case opCall:
       RunCall(Op);
       break;
@@ -120,11 +140,11 @@ void TCustomEvaluator::RunInstruction(const TInstruction& Op) {
     }
     case opUnary:
       if (Depth == 0) throw EExpressionError(StatusMissingOperand);
-      ApplyUnary(Op.Code, Stack[Depth - 1]);
+      ApplyUnary(Op.Code, Entry(Depth - 1));
       break;
     case opConvert:
       if (Depth == 0) throw EExpressionError(StatusMissingOperand);
-      ConvertValue(Stack[Depth - 1], Op.Type);
+      ConvertValue(Entry(Depth - 1), Op.Type);
       break;
   }
 }
@@ -138,27 +158,6 @@ void TCustomEvaluator::StoreAssignment(TExprValue& Result) {
     if (TypeOf(Result) != Target.Type) ConvertValue(Result, Target.Type);
   }
   hook.Proc(hook.Context, *this, Target.Name, Target.VarData, Result);
-}
-
-TOwnedValue TCustomEvaluator::Execute() {
-  // The stack is a field: a hook or function that ran this list again from inside would
-  // overwrite the values the outer run still holds.
-  if (Running) throw EExpressionError(StatusStackOverflow);
-  struct TRunGuard {
-    TCustomEvaluator& Evaluator;
-    explicit TRunGuard(TCustomEvaluator& E) : Evaluator(E) { Evaluator.Running = true; }
-    ~TRunGuard() {
-      Evaluator.ReleaseStack();  // empty after a failure as after success
-      Evaluator.Running = false;
-    }
-  } guard(*this);
-  ReleaseStack();
-  for (const auto& op : Instructions) RunInstruction(*op);
-  TOwnedValue result;
-  if (Depth > 0) result.Get() = Pop();
-  if (Depth > 0) throw EExpressionError(StatusMissingOperator);
-  if (HasAssignment) StoreAssignment(result.Get());
-  return result;
 }
 
 }  // namespace kx

@@ -22,7 +22,8 @@ TRegionalSettings& Current() {
 // One printable ASCII character that is not a digit or a letter: anything else would be
 // misread by the parsers as part of a number or a format code.
 bool IsSeparator(char C) {
-  return C > ' ' && C < 127 && !(C >= '0' && C <= '9') && !((C | 0x20) >= 'a' && (C | 0x20) <= 'z');
+  const char lower = static_cast<char>(C | 0x20);
+  return C > ' ' && C < 127 && !(C >= '0' && C <= '9') && !(lower >= 'a' && lower <= 'z');
 }
 
 // D_FMT ("%d.%m.%Y", "%m/%d/%y", "%F" ...) as the order of its fields and its separator.
@@ -152,17 +153,17 @@ void SetRegionalSettings(const TRegionalSettings& Settings) { Current() = Settin
 TRegionalSettings ReadRegionalSettings() {
   TRegionalSettings settings;
   // Each category on its own, so one unreadable category leaves the other in force.
-  locale_t numericLocale = IsPlainLocale("LC_NUMERIC") ? static_cast<locale_t>(0)
-                                                 : newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-  if (numericLocale != static_cast<locale_t>(0)) {
+  const locale_t none = static_cast<locale_t>(0);
+  locale_t numericLocale =
+      IsPlainLocale("LC_NUMERIC") ? none : newlocale(LC_NUMERIC_MASK, "", none);
+  if (numericLocale != none) {
     const char* radix = nl_langinfo_l(RADIXCHAR, numericLocale);
     if (radix != nullptr && radix[0] != '\0' && radix[1] == '\0' && IsSeparator(radix[0]))
       settings.DecimalSeparator = radix[0];
     freelocale(numericLocale);
   }
-  locale_t timeLocale = IsPlainLocale("LC_TIME") ? static_cast<locale_t>(0)
-                                           : newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-  if (timeLocale != static_cast<locale_t>(0)) {
+  locale_t timeLocale = IsPlainLocale("LC_TIME") ? none : newlocale(LC_TIME_MASK, "", none);
+  if (timeLocale != none) {
     const char* dateFormat = nl_langinfo_l(D_FMT, timeLocale);
     const char* timeFormat = nl_langinfo_l(T_FMT, timeLocale);
     const char* ampmFormat = nl_langinfo_l(T_FMT_AMPM, timeLocale);

@@ -50,7 +50,7 @@ bool HashTable::Insert() {
     StoreItem(*item);
     bucket.Items.push_back(item);
   } catch (...) {
-    ::operator delete(block, THashItem::DataOffset + DataSize());
+    ::operator delete(block);
     throw;
   }
   return true;
@@ -110,7 +110,8 @@ void HashTable::PackAll() {
 }
 
 void HashTable::FreeItem(THashItem* Item) {
-  if (Item != nullptr) ::operator delete(Item, THashItem::DataOffset + ItemSize(*Item));
+  // Unsized: clang builds C++17 without sized deallocation by default.
+  ::operator delete(Item);
 }
 
 void HashTable::DisposeAll() {

@@ -62,7 +62,6 @@ class HashTable {
   virtual uint16_t HashKey() const = 0;
   virtual uint16_t DataSize() const = 0;
   virtual void DisposeData(THashItem& Item) = 0;
-  virtual uint16_t ItemSize(const THashItem&) const { return DataSize(); }
 
   // Releases one item block (not its data); the subclass disposes the data first.
   void FreeItem(THashItem* Item);

@@ -286,10 +286,11 @@ TEST(Expression, InvalidHandlesGive50Everywhere) {
 // OnError and RaiseErrors are C++-only; a host that re-enters its own handle from a
 // callback sees the refusal instead of a formula pulled from under the evaluation.
 int32_t ReenteredHandle = -1;
-int16_t ReentrySetStatus = 0, ReentryClearStatus = 0;
+int16_t ReentrySetStatus = 0, ReentryClearStatus = 0, ReentryEvaluateStatus = 0;
 int16_t ReenteringGet(const char*, TExprValue* Value, int32_t, int32_t) {
   ReentrySetStatus = KXSETEXPRESSION(ReenteredHandle, "1");
   ReentryClearStatus = KXCLEAREXPRESSION(ReenteredHandle);
+  ReentryEvaluateStatus = KXEVALUATE(ReenteredHandle, nullptr, 0);
   Value->Type = KX_INTEGER;
   Value->Payload.Integer = 20;
   return Ok;
@@ -308,6 +309,7 @@ TEST(Expression, ACallbackCannotReplaceTheFormulaThatIsRunning) {
   EXPECT_EQ(Evaluated(h.Id), "21");
   EXPECT_EQ(ReentrySetStatus, 51);
   EXPECT_EQ(ReentryClearStatus, 51);
+  EXPECT_EQ(ReentryEvaluateStatus, 51);
   char text[16];
   KXGETEXPRESSION(h.Id, text, 15);
   EXPECT_STREQ(text, "X + 1");

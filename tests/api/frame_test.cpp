@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,74 @@ TEST(ErrorPos, IsMinusOneWithoutAFailedCompilation) {
   EXPECT_EQ(KXGETERRORPOS(-1, nullptr), StatusInvalidHandle);
 }
 
+TEST(ErrorPos, ReportsWhereTheLastCompilationFailed) {
+  THandle a;
+  int16_t pos = -1;
+  ASSERT_NE(KXSETEXPRESSION(a.Value, "1 + #"), StatusOk);
+  EXPECT_EQ(KXGETERRORPOS(a.Value, &pos), StatusOk);
+  EXPECT_GT(pos, 0);
+  ASSERT_EQ(KXSETEXPRESSION(a.Value, "1 + 2"), StatusOk);
+  EXPECT_EQ(KXGETERRORPOS(a.Value, &pos), StatusOk);
+  EXPECT_EQ(pos, -1);
+}
+
+// Every export that takes a handle refuses one that names no expression, and writes
+// nothing through its out parameters.
+TEST(Handles, InvalidHandlesGive50Everywhere) {
+  THandle freed;
+  const int32_t emptied = freed.Value;
+  freed.Free();
+  char text[8] = "#";
+  TExprValue value;
+  double x = 0;
+  int32_t n = 0;
+  int16_t b = 0;
+  uint8_t type = 0;
+  void* address = nullptr;
+  const std::vector<std::function<int16_t(int32_t)>> calls = {
+      [&](int32_t h) { return KXSETEXPRESSION(h, "1"); },
+      [&](int32_t h) { return KXREPARSEEXPRESSION(h); },
+      [&](int32_t h) { return KXGETEXPRESSION(h, text, 7); },
+      [&](int32_t h) { return KXCLEAREXPRESSION(h); },
+      [&](int32_t h) { return KXGETRETURNTYPE(h); },
+      [&](int32_t h) { return KXEVALUATE(h, text, 7); },
+      [&](int32_t h) { return KXEVALUATEPRIM(h, &value); },
+      [&](int32_t h) { return KXGETSTRINGRESULT(h, text, 7); },
+      [&](int32_t h) { return KXGETFLOATRESULT(h, &x); },
+      [&](int32_t h) { return KXGETBOOLEANRESULT(h, &b); },
+      [&](int32_t h) { return KXGETINTEGERRESULT(h, &n); },
+      [&](int32_t h) { return KXGETDATERESULT(h, &x); },
+      [&](int32_t h) { return KXADDVARIABLE(h, "V", KX_INTEGER); },
+      [&](int32_t h) { return KXPARSEADDVARIABLE(h, "V", "1"); },
+      [&](int32_t h) { return KXSETVARIABLEPRIM(h, "V", &value); },
+      [&](int32_t h) { return KXSETVARFROMSTRING(h, "V", "1"); },
+      [&](int32_t h) { return KXSETSTRINGVARIABLE(h, "V", "1"); },
+      [&](int32_t h) { return KXSETINTEGERVARIABLE(h, "V", 1); },
+      [&](int32_t h) { return KXSETFLOATVARIABLE(h, "V", 1); },
+      [&](int32_t h) { return KXSETBOOLEANVARIABLE(h, "V", 1); },
+      [&](int32_t h) { return KXSETDATEVARIABLE(h, "V", 1); },
+      [&](int32_t h) { return KXGETVARIABLEPRIM(h, "V", &value); },
+      [&](int32_t h) { return KXGETVARASSTRING(h, "V", text, 7); },
+      [&](int32_t h) { return KXGETSTRINGVARIABLE(h, "V", text, 7); },
+      [&](int32_t h) { return KXGETINTEGERVARIABLE(h, "V", &n); },
+      [&](int32_t h) { return KXGETFLOATVARIABLE(h, "V", &x); },
+      [&](int32_t h) { return KXGETBOOLEANVARIABLE(h, "V", &b); },
+      [&](int32_t h) { return KXGETDATEVARIABLE(h, "V", &x); },
+      [&](int32_t h) { return KXPEEKVARIABLE(h, 0, text, 7, &value); },
+      [&](int32_t h) { return KXPEEKVARVB(h, 0, text, 7, &b, text, 7); },
+      [&](int32_t h) { return KXGETVARPTR(h, "V", &type, &address); },
+      [&](int32_t h) { return KXFREEVARIABLE(h, "V"); },
+      [&](int32_t h) { return KXFREEVARIABLELIST(h); },
+      [&](int32_t h) { return static_cast<int16_t>(-KXGETVARIABLECOUNT(h)); },  // -50
+      [&](int32_t h) { return KXSETVARIABLECALLBACKS(h, nullptr, nullptr, nullptr, 0); },
+  };
+  for (int32_t handle : {-1, 65535, -32768, emptied, emptied + 65536}) {
+    for (std::size_t i = 0; i < calls.size(); ++i)
+      EXPECT_EQ(calls[i](handle), StatusInvalidHandle) << "call " << i << ", handle " << handle;
+  }
+  EXPECT_STREQ(text, "#");
+}
+
 struct TMessageCase { int16_t Code; uint16_t MaxLen; const char* Text; };
 void PrintTo(const TMessageCase& c, std::ostream* os) { *os << c.Code << "/" << c.MaxLen; }
 class ErrorStrings : public ::testing::TestWithParam<TMessageCase> {};
@@ -113,9 +182,12 @@ INSTANTIATE_TEST_SUITE_P(Codes, ErrorStrings, ::testing::Values(
     TMessageCase{50, 5, "InvaI"}, TMessageCase{50, 0, ""},
     TMessageCase{1, 255, "The operation was successful"},
     TMessageCase{10, 255, "Type mismatch. Incompatible operand types in expression"},
-    TMessageCase{27, 255, "Missing Operator"}, TMessageCase{51, 255, "An invalid or NULL callback passed to DLL"},
+    TMessageCase{27, 255, "Missing Operator"},
+    TMessageCase{51, 255, "An invalid or NULL callback passed to DLL"},
     TMessageCase{54, 255, "Formula too complex"},
-    TMessageCase{33, 255, "Invalid type passed to function or operation between two incompatible operands"},
+    TMessageCase{33, 255,
+                 "Invalid type passed to function or operation between two incompatible "
+                 "operands"},
     TMessageCase{0, 255, ""}, TMessageCase{34, 255, ""}, TMessageCase{49, 255, ""},
     TMessageCase{52, 255, ""}, TMessageCase{53, 255, ""}, TMessageCase{55, 255, ""},
     TMessageCase{6999, 255, ""}, TMessageCase{-32768, 255, ""},

@@ -28,6 +28,12 @@ void HostThrow(uint8_t, TExprValue*, TExprValue*, int16_t*, int32_t) {
   throw std::runtime_error("host failure");
 }
 
+// Tries to free the handle whose formula is calling it (its UserData), and reports what
+// the library said.
+void HostFreeCaller(uint8_t, TExprValue*, TExprValue* Result, int16_t*, int32_t UserData) {
+  Result->Payload.Integer = KXFREEEXPRESSION(UserData);
+}
+
 // Frees its handle, so every test leaves the table as it found it.
 struct THandle {
   explicit THandle(int32_t UserData = 0) : Value(KXINITEXPRESSION(UserData)) {}
@@ -115,6 +121,16 @@ TEST(HostFunctions, FailuresOfTheHostNeverEscape) {
   EXPECT_NE(Compute(handle.Value, "THROWER()").Status, StatusOk);
   Compute(handle.Value, "GARBAGE()");  // whatever it reports, the library stays up
   EXPECT_EQ(Compute(handle.Value, "1+1").Text, "2");
+}
+
+TEST(HostFunctions, CannotFreeTheExpressionThatCallsThem) {
+  TRegistered freeCaller("FREECALLER", KX_INTEGER, "", 0, &HostFreeCaller);
+  const int32_t lowest = KXINITEXPRESSION(0);
+  KXFREEEXPRESSION(lowest);
+  THandle owner(lowest);  // the lowest free slot again: its UserData is its own handle
+  ASSERT_EQ(owner.Value, lowest);
+  EXPECT_EQ(Compute(owner.Value, "FREECALLER()").Text, "51");
+  EXPECT_EQ(Compute(owner.Value, "1+1").Text, "2");  // still there
 }
 
 TEST(HostFunctions, UnregisteredByIdWhileCompiledFormulasKeepRunning) {

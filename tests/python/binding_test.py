@@ -80,6 +80,9 @@ class Formulas(unittest.TestCase):
             with self.assertRaises(KeyError):
                 formula["MISSING"]
 
+    def test_an_int_beyond_32_bits_is_declared_a_float(self):
+        self.assertEqual(kexla.evaluate("BIG / 2", BIG=2**40), 2.0**39)
+
     def test_bracketed_names(self):
         self.assertEqual(kexla.evaluate("[Unit Price] * 2", **{"[Unit Price]": 1.25}), 2.5)
 
@@ -125,11 +128,17 @@ class HostFunctions(unittest.TestCase):
         self.register("PY_HYPOT", lambda x, y=0.0: (x * x + y * y) ** 0.5, "FF", "F", min_args=1)
         self.register("PY_GREET", lambda who, n: f"hello {who}" * n, "SI", str)
         self.register("PY_PICK", lambda flag: 1 if flag else "no", "B", "A")
+        # Char and BOOL results come only from host functions.
+        self.register("PY_INITIAL", lambda text: text[:1], "S", "C")
+        self.register("PY_FLAG", lambda n: n > 0, "I", "L")
         self.assertEqual(kexla.evaluate("PY_HYPOT(3, 4)"), 5.0)
         self.assertEqual(kexla.evaluate("PY_HYPOT(3)"), 3.0)
         self.assertEqual(kexla.evaluate("PY_GREET('Ann', 2)"), "hello Annhello Ann")
         self.assertEqual(kexla.evaluate("PY_PICK(TRUE)"), 1)
         self.assertEqual(kexla.evaluate("PY_PICK(FALSE)"), "no")
+        self.assertEqual(kexla.evaluate("PY_INITIAL('Ann')"), "A")
+        self.assertEqual(kexla.evaluate("PY_INITIAL('Ann') + 'x'"), "Ax")
+        self.assertIs(kexla.evaluate("PY_FLAG(3)"), True)
         info = {f.name: f for f in kexla.functions()}["PY_HYPOT"]
         self.assertEqual(info, kexla.FunctionInfo("PY_HYPOT", "Float", "FF", 1))
 
@@ -167,6 +176,22 @@ class HostFunctions(unittest.TestCase):
         self.assertEqual(caught.exception.status, 30)
         with self.assertRaises(ValueError):
             kexla.register_function("PY_BAD", abs, "F", result="no such type")
+
+
+class CopyValue(unittest.TestCase):
+    def test_copy_through_the_hidden_result_pointer(self):
+        # KXCOPYVALUE returns a packed record, which ctypes reaches as a first argument.
+        from kexla._library import library
+        from kexla._values import TExprValue, to_python
+        lib = library()
+        source, copy = TExprValue(), TExprValue()
+        with kexla.Formula("'abc' + 'def'") as formula:
+            self.assertEqual(lib.KXEVALUATEPRIM(formula._handle, source), 1)
+        lib.KXCOPYVALUE(copy, source)
+        self.assertNotEqual(copy.Payload.String, source.Payload.String)
+        lib.KXFREEVALUE(source)
+        self.assertEqual(to_python(copy), "abcdef")
+        lib.KXFREEVALUE(copy)
 
 
 class Threads(unittest.TestCase):

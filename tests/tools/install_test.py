@@ -54,7 +54,8 @@ class Install(unittest.TestCase):
     def test_installed_files(self):
         for pattern in ("include/kxeval.h", "lib*/**/libkxeval.so", "lib*/**/libkxeval.so.0",
                         "bin/kexla", "lib*/**/cmake/kxeval/kxevalConfig.cmake",
-                        "lib*/**/pkgconfig/kxeval.pc"):
+                        "lib*/**/pkgconfig/kxeval.pc", "share/doc/kexla/LICENSE",
+                        "share/doc/kexla/docs/functions.md"):
             with self.subTest(pattern=pattern):
                 self.assertTrue(glob.glob(str(self.prefix / pattern), recursive=True))
 

@@ -143,44 +143,47 @@ TEST_P(TextParsing, GivesValueOrConversionError) {
 }
 constexpr TValueType I = TValueType::Integer, F = TValueType::Float, D = TValueType::Date,
                      B = TValueType::Boolean;
+constexpr int16_t Ok = StatusOk, Bad = StatusConversionError;
 INSTANTIATE_TEST_SUITE_P(Rules, TextParsing, ::testing::Values(
-    TParseCase{I, " 42", StatusOk, 42}, TParseCase{I, "42 ", StatusConversionError, 0},
-    TParseCase{I, "$FF", StatusOk, 255}, TParseCase{I, "-$10", StatusOk, -16},
-    TParseCase{I, "+7", StatusOk, 7}, TParseCase{I, "$ff", StatusOk, 255},
-    TParseCase{I, "2147483647", StatusOk, 2147483647},
-    TParseCase{I, "-2147483648", StatusOk, -2147483648.0},
-    TParseCase{I, "2147483648", StatusConversionError, 0},
-    TParseCase{I, "$80000000", StatusConversionError, 0},
-    TParseCase{I, "99999999999999999999", StatusConversionError, 0},
-    TParseCase{I, "", StatusConversionError, 0}, TParseCase{I, "-", StatusConversionError, 0},
-    TParseCase{I, "$", StatusConversionError, 0}, TParseCase{I, "- 5", StatusConversionError, 0},
-    TParseCase{I, "1.5", StatusConversionError, 0},
-    TParseCase{TValueType::BOOL, "65537", StatusOk, 1},
-    TParseCase{TValueType::BOOL, "-1", StatusOk, 65535},
-    TParseCase{F, " -1.5e3 ", StatusOk, -1500}, TParseCase{F, ".5", StatusOk, 0.5},
-    TParseCase{F, "5.", StatusOk, 5}, TParseCase{F, "1E-400", StatusOk, 0},  // underflow is no fault
-    TParseCase{F, "1e400", StatusConversionError, 0}, TParseCase{F, ".", StatusConversionError, 0},
-    TParseCase{F, "1e", StatusConversionError, 0}, TParseCase{F, "e5", StatusConversionError, 0},
-    TParseCase{F, "1,5", StatusConversionError, 0}, TParseCase{F, "inf", StatusConversionError, 0},
-    TParseCase{F, "0x10", StatusConversionError, 0}, TParseCase{F, "", StatusConversionError, 0},
+    TParseCase{I, " 42", Ok, 42}, TParseCase{I, "42 ", Bad, 0},
+    TParseCase{I, "$FF", Ok, 255}, TParseCase{I, "-$10", Ok, -16},
+    TParseCase{I, "+7", Ok, 7}, TParseCase{I, "$ff", Ok, 255},
+    TParseCase{I, "2147483647", Ok, 2147483647},
+    TParseCase{I, "-2147483648", Ok, -2147483648.0},
+    TParseCase{I, "2147483648", Bad, 0},
+    TParseCase{I, "$80000000", Bad, 0},
+    TParseCase{I, "99999999999999999999", Bad, 0},
+    TParseCase{I, "", Bad, 0}, TParseCase{I, "-", Bad, 0},
+    TParseCase{I, "$", Bad, 0}, TParseCase{I, "- 5", Bad, 0},
+    TParseCase{I, "1.5", Bad, 0},
+    TParseCase{TValueType::BOOL, "65537", Ok, 1},
+    TParseCase{TValueType::BOOL, "-1", Ok, 65535},
+    TParseCase{F, " -1.5e3 ", Ok, -1500}, TParseCase{F, ".5", Ok, 0.5},
+    TParseCase{F, "5.", Ok, 5}, TParseCase{F, "1E-400", Ok, 0},  // underflow is no fault
+    TParseCase{F, "1e400", Bad, 0}, TParseCase{F, ".", Bad, 0},
+    TParseCase{F, "1e", Bad, 0}, TParseCase{F, "e5", Bad, 0},
+    TParseCase{F, "1,5", Bad, 0}, TParseCase{F, "inf", Bad, 0},
+    TParseCase{F, "0x10", Bad, 0}, TParseCase{F, "", Bad, 0},
     // Only the first 63 characters are read.
-    TParseCase{F, "1                                                              x", StatusOk, 1},
-    TParseCase{F, "1                                                             x", StatusConversionError, 0},
-    TParseCase{B, "t", StatusOk, 1}, TParseCase{B, "true", StatusOk, 1},
-    TParseCase{B, "Tx", StatusOk, 1}, TParseCase{B, "tomorrow", StatusOk, 1},
-    TParseCase{B, "yes", StatusOk, 0}, TParseCase{B, "1", StatusOk, 0}, TParseCase{B, "", StatusOk, 0},
-    TParseCase{D, "12/25/95", StatusOk, 728652}, TParseCase{D, " 12 / 25 / 1995 ", StatusOk, 728652},
-    TParseCase{D, "12/25", StatusOk, 739245},  // the current year (pinned to 2024)
-    TParseCase{D, "2/30/95", StatusConversionError, 0},
-    TParseCase{D, "2/29/96", StatusOk, 728718}, TParseCase{D, "2/29/1900", StatusConversionError, 0},
-    TParseCase{D, "1/1/1", StatusOk, 693961},   // years below 100 are 19xx
-    TParseCase{D, "1/1/0100", StatusOk, 36160},
-    TParseCase{D, "12/31/9999", StatusOk, 3652059},
-    TParseCase{D, "13/1/95", StatusConversionError, 0},
-    TParseCase{D, "12/25/95 18:00", StatusConversionError, 0},  // date only
-    TParseCase{D, "12/25/19955", StatusConversionError, 0},
-    TParseCase{D, "12", StatusConversionError, 0}, TParseCase{D, "12/", StatusConversionError, 0},
-    TParseCase{D, "1/2/3/4", StatusConversionError, 0}, TParseCase{D, "", StatusConversionError, 0}));
+    TParseCase{F, "1                                "
+                  "                              x", Ok, 1},
+    TParseCase{F, "1                                "
+                  "                             x", Bad, 0},
+    TParseCase{B, "t", Ok, 1}, TParseCase{B, "true", Ok, 1},
+    TParseCase{B, "Tx", Ok, 1}, TParseCase{B, "tomorrow", Ok, 1},
+    TParseCase{B, "yes", Ok, 0}, TParseCase{B, "1", Ok, 0}, TParseCase{B, "", Ok, 0},
+    TParseCase{D, "12/25/95", Ok, 728652}, TParseCase{D, " 12 / 25 / 1995 ", Ok, 728652},
+    TParseCase{D, "12/25", Ok, 739245},  // the current year (pinned to 2024)
+    TParseCase{D, "2/30/95", Bad, 0},
+    TParseCase{D, "2/29/96", Ok, 728718}, TParseCase{D, "2/29/1900", Bad, 0},
+    TParseCase{D, "1/1/1", Ok, 693961},   // years below 100 are 19xx
+    TParseCase{D, "1/1/0100", Ok, 36160},
+    TParseCase{D, "12/31/9999", Ok, 3652059},
+    TParseCase{D, "13/1/95", Bad, 0},
+    TParseCase{D, "12/25/95 18:00", Bad, 0},  // date only
+    TParseCase{D, "12/25/19955", Bad, 0},
+    TParseCase{D, "12", Bad, 0}, TParseCase{D, "12/", Bad, 0},
+    TParseCase{D, "1/2/3/4", Bad, 0}, TParseCase{D, "", Bad, 0}));
 
 TEST_F(Conversions, TimeRule) {
   struct TCase { const char* Text; double Value; };  // Value < 0: conversion error

@@ -43,11 +43,11 @@ def add_constant(name, value):
     with LOCK:
         lib = library()
         kind = type_of(value)
-        if kind == INTEGER and -2**31 <= value < 2**31:
+        if kind == INTEGER:
             record = TExprValue()
             fill(record, INTEGER, value, None)
             status = lib.KXADDCONSTANTPRIM(key, ctypes.byref(record))
-        elif kind in (INTEGER, FLOAT):
+        elif kind == FLOAT:
             status = lib.KXADDNUMERICCONSTANT(key, float(value))
         elif isinstance(value, bool):
             status = lib.KXADDBOOLEANCONSTANT(key, 1 if value else 0)
@@ -140,6 +140,3 @@ def functions():
     with LOCK:
         check(library().KXENUMFUNCTIONS(callback, 0))
     return sorted(found)
-
-
-

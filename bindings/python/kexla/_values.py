@@ -62,7 +62,7 @@ def type_of(value):
     if isinstance(value, bool):
         return BOOLEAN
     if isinstance(value, int):
-        return INTEGER
+        return INTEGER if -2**31 <= value < 2**31 else FLOAT
     if isinstance(value, float):
         return FLOAT
     if isinstance(value, str):

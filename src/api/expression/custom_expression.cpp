@@ -128,6 +128,7 @@ void TCustomExpression::SetExpression(const char* Source) {
 std::string TCustomExpression::GetText() const { return Text.value_or(std::string()); }
 
 TOwnedValue TCustomExpression::Evaluate() {
+  CheckNotBusy();  // the list's stack is in use: the running evaluation keeps its status
   TBusyGuard busy(*this);
   ErrorPos = -1;
   Status = StatusOk;

@@ -50,6 +50,7 @@ class TCustomExpression {
   std::string GetText() const;
   bool HoldsText() const { return Text.has_value(); }
   // The formula's value; NoValue after a failure (recorded in Status) or with no formula.
+  // Throws 51, recording nothing, when called while this object compiles or evaluates.
   TOwnedValue Evaluate();
   // The static result type; NoValue when it cannot be known.
   TValueType GetResultType();

@@ -14,8 +14,6 @@ constexpr std::size_t FindNameLength = 32;
 constexpr std::size_t GetNameLength = 49;
 constexpr std::size_t SetNameLength = 39;
 
-bool IsVariableType(uint8_t Type) { return Type <= 4 || (Type >= 9 && Type <= 11); }
-
 // A length-prefixed name as the NUL-terminated text a host callback takes, cut to Limit.
 template <std::size_t Limit>
 struct TCutName {

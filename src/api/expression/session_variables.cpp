@@ -11,8 +11,6 @@ namespace kx {
 
 namespace {
 
-bool IsVariableType(uint8_t Type) { return Type <= 4 || (Type >= 9 && Type <= 11); }
-
 char FoldCase(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C; }
 
 bool SameName(std::string_view A, std::string_view B) {
@@ -159,7 +157,8 @@ int16_t TSession::FetchVariable(const char* Name, TExprValue& Value) {
 int16_t TSession::FetchVariableText(const char* Name, char* Buffer, uint16_t MaxLen) {
   TOwnedValue value;
   const int16_t status = FetchVariable(Name, value.Get());
-  if (status == StatusOk && Buffer != nullptr) CopyToBuffer(Buffer, MaxLen, ValueToText(value.Get()));
+  if (status == StatusOk && Buffer != nullptr)
+    CopyToBuffer(Buffer, MaxLen, ValueToText(value.Get()));
   return status;
 }
 
