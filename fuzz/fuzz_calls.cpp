@@ -12,7 +12,7 @@
 namespace {
 
 const char* const Names[] = {"A", "B", "X1", "NAME", "a", "Long_Variable_Name_Of_Forty_Chars_AAAAAA", "PI",
-                             "SIN", "K", "HX", "[HX]", "", "HOSTFN", "TRUE", "HOSTFN2"};
+                             "SIN", "K", "HX", "[HX]", "", "HOSTFN", "TRUE", "HOSTFN2", "HP", "HS"};
 constexpr size_t NameCount = sizeof Names / sizeof *Names;
 const uint8_t Types[] = {KX_INTEGER, KX_BOOLEAN, KX_CHAR, KX_FLOAT, KX_STRING, KX_DATE,
                          KX_BOOL, KX_ANY, KX_POINTER, KX_PCHAR, KX_NOVALUE, 200};
@@ -22,7 +22,8 @@ const char* const Formulas[] = {
     "NOW() - X1", "DATE(1995, 12, 25) + A", "SUM(A, X1, 3)", "K := 3", "HS + NAME", "2 ^ A",
     "HOSTFN(A, HOSTFN(1))", "[HX] := 2", "NAME := HOSTCAT(NAME, NAME)", "HOSTANY(NAME)",
     "HOSTEVAL('HOSTFN(1) + 1')", "A := 'text'", "X1 := {12/25/95}", "PI + K",
-    "REPLICATE(NAME, 255) + NAME", "HOSTFN2(A) + HOSTFN2(HOSTFN2(1))"};
+    "REPLICATE(NAME, 255) + NAME", "HOSTFN2(A) + HOSTFN2(HOSTFN2(1))", "HP", "HS := HS + 'x'",
+    "A + HOSTMESS(0, A) + A", "NAME := NAME + STR(HOSTMESS(1, 2)) + NAME", "HOSTMESS(A, 3) + A"};
 const char* const Texts[] = {"12", "-3.5", "TRUE", "hello", "12/25/95", "", "1E400", "abc'def",
                              "12/25/95 18:00", "2147483648"};
 const char* const Signatures[] = {"ii", "", "s", "a", "iiiiiiiiiiiiiiiiii", "fq", nullptr};
@@ -75,11 +76,32 @@ TExprValue MakeRecord(TReader& In) {
 
 void CountFunction(const char*, uint8_t, const char*, uint8_t, int32_t) {}
 
+// HOSTMESS(H, K): a host function that works on handle H while a formula runs, maybe the
+// very handle that is calling it; the library must keep its footing whatever K asks.
+void HostMess(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
+  if (ArgCount < 2 || Args[0].Type != KX_INTEGER || Args[1].Type != KX_INTEGER) return;
+  const int32_t h = Args[0].Payload.Integer;
+  char text[256];
+  int16_t status = 0;
+  switch (Args[1].Payload.Integer & 7) {
+    case 0: status = KXFREEVARIABLE(h, "A"); break;
+    case 1: status = KXSETEXPRESSION(h, "A + 1"); break;
+    case 2: status = KXFREEEXPRESSION(h); break;
+    case 3: status = KXEVALUATE(h, text, 255); break;
+    case 4: status = KXFREEVARIABLELIST(h); break;
+    case 5: status = KXREPARSEEXPRESSION(h); break;
+    case 6: status = KXCLEAREXPRESSION(h); break;
+    default: status = KXSETVARIABLECALLBACKS(h, nullptr, nullptr, nullptr, 0); break;
+  }
+  Result->Payload.Integer = status;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool registered = [] {
     fuzzhost::RegisterFunctions();
+    KXREGISTERFUNCTION("HOSTMESS", KX_INTEGER, "ii", 2, HostMess);
     return true;
   }();
   (void)registered;

@@ -9,7 +9,8 @@
 
 namespace fuzzhost {
 
-// Host variables HX (Float), HN (Integer), HS (String) and [HX]; everything else is unknown.
+// Host variables HX (Float), HN (Integer), HS (String) and [HX]; HP answers a type no
+// variable may have; everything else is unknown. CallbackData picks how the host answers.
 inline int16_t Find(const char* Name, uint8_t* VarType, int32_t* Data, int32_t) {
   if (std::strcmp(Name, "HX") == 0 || std::strcmp(Name, "[HX]") == 0) {
     *VarType = KX_FLOAT;
@@ -18,22 +19,40 @@ inline int16_t Find(const char* Name, uint8_t* VarType, int32_t* Data, int32_t) 
   }
   if (std::strcmp(Name, "HN") == 0) { *VarType = KX_INTEGER; *Data = 2; return 1; }
   if (std::strcmp(Name, "HS") == 0) { *VarType = KX_STRING; *Data = 3; return 1; }
+  if (std::strcmp(Name, "HP") == 0) { *VarType = KX_POINTER; *Data = 4; return 1; }
   return 5;
 }
 
 inline const unsigned char HostText[] = {5, 'h', 'e', 'l', 'l', 'o'};
 
-inline int16_t Get(const char*, TExprValue* Value, int32_t Data, int32_t) {
+// The usual answer, or with CallbackData 1 to 4: an owned string, a null string, a value
+// of the wrong type, a failure.
+inline int16_t Get(const char*, TExprValue* Value, int32_t Data, int32_t CallbackData) {
   std::memset(Value, 0, sizeof *Value);
+  switch (CallbackData % 5) {
+    case 3: Value->Type = KX_BOOLEAN; return 1;
+    case 4: return 7;
+    default: break;
+  }
   switch (Data) {
     case 1: Value->Type = KX_FLOAT; Value->Payload.Float = 2.5; return 1;
     case 2: Value->Type = KX_INTEGER; Value->Payload.Integer = -7; return 1;
-    case 3: Value->Type = KX_STRING; Value->Payload.String = HostText; return 1;  // borrowed
+    case 3:
+      Value->Type = KX_STRING;
+      if (CallbackData % 5 == 1) {
+        Value->Flags = KX_OWNS_PAYLOAD;
+        Value->Payload.String = KXSTRINGFROMLPZ("owned by the library");
+      } else if (CallbackData % 5 == 0) {
+        Value->Payload.String = HostText;  // borrowed
+      }
+      return 1;
     default: return 12;
   }
 }
 
-inline int16_t Set(const char*, const TExprValue*, int32_t, int32_t) { return 1; }
+inline int16_t Set(const char*, const TExprValue*, int32_t, int32_t CallbackData) {
+  return CallbackData % 5 == 4 ? 19 : 1;
+}
 
 // HOSTSUM(I, I...): adds its Integer arguments; fails with 19 on none. Like the others it
 // checks the types it reads, so it stays sound under whatever signature it is registered.
@@ -92,7 +111,7 @@ inline int32_t MakeHandle() {
   KXSETSTRINGVARIABLE(h, "S", "abc");
   KXSETDATEVARIABLE(h, "D", 728652.75);
   KXSETBOOLEANVARIABLE(h, "B", 1);
-  KXSETVARIABLECALLBACKS(h, Find, Get, Set, 7);
+  KXSETVARIABLECALLBACKS(h, Find, Get, Set, 0);
   return h;
 }
 

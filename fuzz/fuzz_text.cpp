@@ -1,5 +1,6 @@
 // Fuzzes the text conversions: variables of every type set from text, the date helpers,
-// and DATEVALUE, TIMEVALUE and VAL on the text as a string literal.
+// the string helpers, DATEVALUE, TIMEVALUE and VAL on the text as a string literal, and the
+// text as a date literal.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   owner.Payload.String = KXSTRINGFROMLPZ(text.c_str());  // a library string: the record frees it
   KXSTRINGTOPASSTRING(pas, owner.Payload.String);
   KXFREEVALUE(&owner);
+  owner.Payload.String = KXSTRINGFROMPAS(pas);
+  KXSTRNCPY(buffer, owner.Payload.String, static_cast<uint16_t>(Size % 300));
+  KXFREEVALUE(&owner);
+  owner.Payload.String = KXCREATESTRING(text.c_str());
+  KXFREEVALUE(&owner);
   KXSTRINGTODATE(pas, &date);
   KXPASSTRINGTODATE(pas);
   KXDATETOPASSTRING(pas, date);
@@ -43,5 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::string formula = std::string(fn) + "('" + literal + "')";
     KXEVALEXPRESSION(formula.c_str(), &type, buffer, 255);
   }
+  // And as a date literal, which has no quotes to double.
+  const std::string date = "{" + text.substr(0, text.find_first_of(std::string("}\0", 2))) + "}";
+  KXEVALEXPRESSION(date.c_str(), &type, buffer, 255);
   return 0;
 }

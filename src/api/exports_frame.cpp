@@ -22,10 +22,11 @@ extern "C" KX_API int32_t KXINITEXPRESSION(int32_t UserData) {
 
 extern "C" KX_API int16_t KXFREEEXPRESSION(int32_t Handle) {
   return kx::Guarded([&] {
-    // A host callback inside this handle's own compilation or evaluation must not destroy
-    // the formula that is running.
+    // A host callback inside a call that works on this handle (its compilation, its
+    // evaluation, a variable operation) must not destroy the handle under that call.
     kx::TSession* expression = nullptr;
-    if (kx::LookupHandle(Handle, expression) == kx::StatusOk && expression->InUse())
+    if (kx::LookupHandle(Handle, expression) == kx::StatusOk &&
+        (expression->InUse() || expression->Pinned()))
       return kx::StatusInvalidCallback;
     return kx::FreeHandle(Handle);
   });

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "eval/steps.h"
 #include "symbols/routines.h"
 #include "value/value.h"
 
@@ -69,35 +70,6 @@ struct TVariableHook {
   bool operator!=(const TVariableHook& Other) const { return !(*this == Other); }
 };
 
-// How Execute runs one instruction, or a push fused into the binary operator after it.
-// The instruction list stays the record of the formula; steps are derived from it.
-enum class TStepKind : uint8_t {
-  Instruction,     // the instruction itself, by the general rules
-  PushConstant,    // a constant without heap payload, copied byte for byte
-  PushVariable,    // a variable: from its bound record, else through the get hook
-  Binary,          // an operator on the two top entries
-  BinaryConstant,  // an operator whose right operand is a constant as PushConstant
-  BinaryVariable   // an operator whose right operand is a variable of a scalar type
-};
-
-struct TStep {
-  TStepKind Kind = TStepKind::Instruction;
-  uint8_t Code = 0;                   // the binary operator
-  uint8_t VariableType = 0;           // the variable's declared type
-  bool ScalarVariable = false;        // ... one whose records copy byte for byte
-  TExprValue Constant;                // PushConstant, BinaryConstant
-  const TInstruction* Op = nullptr;   // the instruction run, or the variable's instruction
-  const TExprValue* Storage = nullptr;  // a variable bound to its record
-};
-
-// One stack entry: the record placed so that its payload is 8-byte aligned, which keeps
-// the stack machine's loads and stores of payloads whole.
-struct alignas(8) TStackEntry {
-  unsigned char Lead[6];
-  TExprValue Value;
-};
-static_assert(sizeof(TStackEntry) == 16, "two entries per 32 bytes");
-
 class TCustomEvaluator {
  public:
   TCustomEvaluator();
@@ -152,8 +124,15 @@ class TCustomEvaluator {
   TExprValue Pop();
   void ReleaseStack();
   void RunInstruction(const TInstruction& Op);
-  void RunSteps();
+  // Runs the steps; true when exactly one value is left, which then is moved to Result
+  // and the stack is empty. Otherwise the stack holds what is left.
+  bool RunSteps(TExprValue& Result);
+  // Runs the steps on doubles; false, having changed nothing, when the general rules must.
+  bool RunNumeric(TExprValue& Result) const;
   void RunCall(const TInstruction& Op);
+  // Evaluates the call's arguments and calls the function; Value (not on the stack) then
+  // owns the result. On failure nothing is left to release.
+  void CallFunction(const TInstruction& Op, TExprValue& Value);
   void RunArgument(TCustomEvaluator& Argument, TExprValue& Value);
   // Fills Value (not yet counted on the stack) with the variable; on failure nothing is
   // left to release.
@@ -169,7 +148,8 @@ class TCustomEvaluator {
   void AppendStep(const TInstruction& Op);
   void RebuildSteps();
   bool BindingCurrent() const {
-    return StepsBound && BoundGet == OnGetVariable && BoundBracketGet == OnGetBracketVariable;
+    return StepsBound && ((UsedHooks & 1) == 0 || BoundGet == OnGetVariable) &&
+           ((UsedHooks & 2) == 0 || BoundBracketGet == OnGetBracketVariable);
   }
   void Bind();
   bool IsSingleRead() const;
@@ -177,8 +157,14 @@ class TCustomEvaluator {
   std::vector<std::unique_ptr<TInstruction>> Instructions;
   std::vector<TStep> Steps;
   int BuiltDepth = 0;       // stack depth after the steps so far, while known
+  uint8_t Expected[EvaluationStackSize] = {};  // their types, where the rules fix them
+  bool Computed[EvaluationStackSize] = {};     // made by an operator, so owning and plain
+  bool Numeric = true;       // every step so far can run on doubles
+  bool NumericReady = false;  // ... and the run may: see TNumericOp
+  uint8_t NumericResult = 0;  // the type of its result
   bool DepthKnown = true;   // false after a step that fails for want or excess of entries
   bool StepsBound = false;
+  uint8_t UsedHooks = 0;  // the get hooks the steps read variables through: 1 plain, 2 bracketed
   TVariableHook BoundGet, BoundBracketGet;
   uint8_t Depth = 0;
   TStackEntry Stack[EvaluationStackSize];

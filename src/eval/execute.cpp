@@ -63,51 +63,9 @@ void TCustomEvaluator::ReadVariable(const TVariableRef& Variable, const TExprVal
   }
 }
 
-// An argument that is one constant or one variable is read in place, as its own run would
-// read it; any other argument runs as an evaluator of its own.
-void TCustomEvaluator::RunArgument(TCustomEvaluator& Argument, TExprValue& Value) {
-  if (!Argument.IsSingleRead() || Argument.Running) {
-    Value = Argument.Execute().Release();
-    return;
-  }
-  if (!Argument.BindingCurrent()) Argument.Bind();
-  const TStep& step = Argument.Steps[0];
-  if (step.Kind == TStepKind::PushConstant) {
-    Value = step.Constant;
-  } else {
-    Argument.ReadVariable(step, Value);
-  }
-}
-
 void TCustomEvaluator::RunCall(const TInstruction& Op) {
-  TOwnedValue result;
-  InitValue(result.Get(), Op.Type);
-  int16_t status = StatusOk;
-  const int count = Op.Arguments == nullptr ? 0 : Op.Arguments->Count();
-  if (count == 0) {
-    TExprValue scratch;
-    InitValue(scratch, TValueType::NoValue);
-    Op.Proc(0, &scratch, &result.Get(), &status, UserData);
-  } else {
-    // The arguments this call evaluated are released however it ends.
-    struct TArgumentGuard {
-      TExprValue* Values;
-      int Count = 0;
-      ~TArgumentGuard() {
-        for (int i = 0; i < Count; ++i) {
-          FreeValue(Values[i]);
-          InitValue(Values[i], TValueType::NoValue);
-        }
-      }
-    } evaluated{Arguments};
-    for (int i = 0; i < count; ++i) {
-      RunArgument(Op.Arguments->Item(i), Arguments[i]);
-      evaluated.Count = i + 1;
-    }
-    Op.Proc(static_cast<uint8_t>(count), Arguments, &result.Get(), &status, UserData);
-  }
-  if (status != StatusOk) throw EKXFunctionError(status);
-  TExprValue value = result.Release();
+  TExprValue value;
+  CallFunction(Op, value);
   Push(value);
 }
 

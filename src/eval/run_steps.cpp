@@ -1,7 +1,10 @@
 // Execute: the steps of the list, with constants, bound variables and the operators of
 // numeric formulas inline; everything else by the general rules of execute.cpp.
-#include <cstring>
-
+//
+// While the steps run, the top entry of the stack lives in registers (Top) and only the
+// entries below it in the stack field. Before anything that can fail, Top is written back
+// and the depth field brought up to date, so a failure releases exactly what the stack
+// holds, as the general rules do.
 #include "eval/evaluator.h"
 #include "eval/operators.h"
 #include "eval/scalar_operators.h"
@@ -10,14 +13,6 @@
 namespace kx {
 
 namespace {
-
-// A scalar record copied as its two header bytes and its payload: the payload store then
-// matches the payload load that the next operator makes of it.
-inline void CopyScalar(TExprValue& Dest, const TExprValue& Source) {
-  Dest.Flags = Source.Flags;
-  Dest.Type = Source.Type;
-  std::memcpy(&Dest.Payload, &Source.Payload, sizeof Source.Payload);
-}
 
 // Left Code Right into Left by the general rules; Right is released afterwards. Both stay
 // as they were when the operator fails, for the caller to release.
@@ -29,78 +24,113 @@ void GeneralBinary(uint8_t Code, TExprValue& Left, TExprValue& Right) {
   Left = value;
 }
 
-inline void Binary(uint8_t Code, TExprValue& Left, TExprValue& Right) {
-  if (!ScalarBinary(Code, Left, Right)) GeneralBinary(Code, Left, Right);
-}
-
 // A scalar variable straight from its bound record, when that holds the declared type.
-inline bool ReadBound(const TStep& Step, TExprValue& Value) {
+KX_ALWAYS_INLINE bool ReadBound(const TStep& Step, TScalar& Value) {
   const TExprValue* storage = Step.Storage;
   if (storage == nullptr || !Step.ScalarVariable || storage->Type != Step.VariableType)
     return false;
-  CopyScalar(Value, *storage);
+  Value = Unpack(*storage);
   return true;
 }
 
 }  // namespace
 
 void TCustomEvaluator::ReadVariable(const TStep& Step, TExprValue& Value) {
-  if (!ReadBound(Step, Value)) ReadVariable(Step.Op->Variable, Step.Storage, Value);
+  TScalar bound;
+  if (ReadBound(Step, bound)) {
+    Pack(bound, Value);
+  } else {
+    ReadVariable(Step.Op->Variable, Step.Storage, Value);
+  }
 }
 
-// The depth lives in a register while the steps run inline; the field is brought up to
-// date before anything that can fail, so a failure releases exactly what the stack holds.
-void TCustomEvaluator::RunSteps() {
-  int depth = Depth;
+KX_ALWAYS_INLINE bool TCustomEvaluator::RunSteps(TExprValue& Result) {
+  int depth = 0;  // a run starts on an empty stack
+  TScalar top{};
+  // Writes Top back, for the general rules or a failure to find it in the stack.
+  auto settle = [&] {
+    if (depth > 0) Pack(top, Entry(depth - 1));
+    Depth = static_cast<uint8_t>(depth);
+  };
+  auto reload = [&] {
+    depth = Depth;
+    if (depth > 0) top = Unpack(Entry(depth - 1));
+  };
   for (const TStep& step : Steps) {
     switch (step.Kind) {
       case TStepKind::PushConstant:
-        CopyScalar(Entry(depth++), step.Constant);
+        if (depth > 0) Pack(top, Entry(depth - 1));
+        top = Unpack(step.Constant);
+        ++depth;
         break;
-      case TStepKind::PushVariable:
-        if (!ReadBound(step, Entry(depth))) {
+      case TStepKind::PushVariable: {
+        if (depth > 0) Pack(top, Entry(depth - 1));
+        if (!ReadBound(step, top)) {
           Depth = static_cast<uint8_t>(depth);
           ReadVariable(step.Op->Variable, step.Storage, Entry(depth));
+          top = Unpack(Entry(depth));
         }
         ++depth;
         break;
-      case TStepKind::Binary:
-        --depth;
-        if (!ScalarBinary(step.Code, Entry(depth - 1), Entry(depth))) {
-          Depth = static_cast<uint8_t>(depth + 1);
-          GeneralBinary(step.Code, Entry(depth - 1), Entry(depth));
-        }
-        break;
-      case TStepKind::BinaryConstant:
-        if (!ScalarBinary(step.Code, Entry(depth - 1), step.Constant)) {
-          Depth = static_cast<uint8_t>(depth);
-          TExprValue right;  // scalar: nothing to release
-          CopyScalar(right, step.Constant);
-          GeneralBinary(step.Code, Entry(depth - 1), right);
-        }
-        break;
-      case TStepKind::BinaryVariable: {
-        // Read before the operator runs, as the push it stands for; a scalar record, so
-        // a failing operator leaves nothing of it to release.
-        TExprValue right;
-        if (!ReadBound(step, right)) {
-          Depth = static_cast<uint8_t>(depth);
-          ReadVariable(step.Op->Variable, step.Storage, right);
-        }
-        if (!ScalarBinary(step.Code, Entry(depth - 1), right)) {
-          Depth = static_cast<uint8_t>(depth);
-          GeneralBinary(step.Code, Entry(depth - 1), right);
+      }
+      case TStepKind::Binary: {
+        TScalar left = Unpack(Entry(depth - 2));
+        if (ScalarBinary(step.Code, left, top)) {
+          top = left;
+          --depth;
+        } else {
+          settle();
+          GeneralBinary(step.Code, Entry(depth - 2), Entry(depth - 1));
+          --Depth;
+          reload();
         }
         break;
       }
+      case TStepKind::BinaryConstant:
+      case TStepKind::BinaryVariable: {
+        // A variable is read before the operator runs, as the push it stands for; its
+        // record is scalar, so a failing operator leaves nothing of it to release.
+        TScalar right;
+        if (step.Kind == TStepKind::BinaryConstant) {
+          right = Unpack(step.Constant);
+        } else if (!ReadBound(step, right)) {
+          settle();
+          TExprValue read;
+          ReadVariable(step.Op->Variable, step.Storage, read);
+          right = Unpack(read);
+        }
+        if (!ScalarBinary(step.Code, top, right)) {
+          settle();
+          TExprValue operand;
+          Pack(right, operand);
+          GeneralBinary(step.Code, Entry(depth - 1), operand);
+          reload();
+        }
+        break;
+      }
+      case TStepKind::Call: {
+        settle();
+        TExprValue value;
+        CallFunction(*step.Op, value);
+        top = Unpack(value);
+        ++depth;
+        break;
+      }
       case TStepKind::Instruction:
-        Depth = static_cast<uint8_t>(depth);
+        settle();
         RunInstruction(*step.Op);
-        depth = Depth;
+        reload();
         break;
     }
   }
-  Depth = static_cast<uint8_t>(depth);
+  // The one value left is the result; it leaves the stack without touching it.
+  if (depth == 1) {
+    PackWhole(top, Result);
+    Depth = 0;
+    return true;
+  }
+  settle();
+  return false;
 }
 
 TOwnedValue TCustomEvaluator::Execute() {
@@ -108,18 +138,18 @@ TOwnedValue TCustomEvaluator::Execute() {
   // overwrite the values the outer run still holds.
   if (Running) throw EExpressionError(StatusStackOverflow);
   if (!BindingCurrent()) Bind();
+  TOwnedValue result;
+  // A run on doubles calls nothing and leaves the stack alone: it needs no guard.
+  if (NumericReady && !HasAssignment && RunNumeric(result.Get())) return result;
   struct TRunGuard {
     TCustomEvaluator& Evaluator;
     explicit TRunGuard(TCustomEvaluator& E) : Evaluator(E) { Evaluator.Running = true; }
     ~TRunGuard() {
-      Evaluator.ReleaseStack();  // empty after a failure as after success
+      if (Evaluator.Depth > 0) Evaluator.ReleaseStack();  // empty after a failure too
       Evaluator.Running = false;
     }
   } guard(*this);
-  ReleaseStack();
-  RunSteps();
-  TOwnedValue result;
-  if (Depth > 0) result.Get() = Pop();
+  if (!RunSteps(result.Get()) && Depth > 0) result.Get() = Pop();
   if (Depth > 0) throw EExpressionError(StatusMissingOperator);
   if (HasAssignment) StoreAssignment(result.Get());
   return result;

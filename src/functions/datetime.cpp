@@ -1,16 +1,15 @@
 // Built-in functions: building dates and times, taking them apart, month and weekday
 // names, dates as text and text as dates, and the clock.
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "functions/builtin_table.h"
 #include "functions/builtins.h"
-#include "functions/calendar.h"
 #include "functions/group_rows.h"
 #include "platform/clock.h"
 #include "resources/string_table.h"
+#include "value/calendar.h"
 #include "value/conversions.h"
 
 namespace kx {
@@ -83,10 +82,8 @@ void Date(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
 
 // Whole days from the first date to the second; a fraction of a day does not count.
 void DateDiff(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
-  const double difference = DateArg(Args[1]) - DateArg(Args[0]);
-  // False for NaN too: a difference without a 32-bit truncation is an undefined operation.
-  if (!(difference > -2147483649.0 && difference < 2147483648.0)) throw EInvalidOp();
-  MakeInteger(*Result, static_cast<int32_t>(std::trunc(difference)));
+  // A difference without a 32-bit truncation (NaN too) is an undefined operation.
+  MakeInteger(*Result, TruncateToInteger(DateArg(Args[1]) - DateArg(Args[0])));
 }
 
 // Hours of a whole day are accepted; a minute or second of 60 passes this range test and

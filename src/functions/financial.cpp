@@ -227,6 +227,14 @@ struct TCashFlows {
     Horner(Rate, s, d);
     return s / (Rate + 1);
   }
+  // What must be zero at a root: the present value, or above a rate of 0 its value one
+  // period on, s. Far above every root the present value fades towards 0 as each flow is
+  // discounted away, and that must not pass for a root; s tends to c1 there instead.
+  long double Residual(long double Rate) const {
+    long double s, d;
+    Horner(Rate, s, d);
+    return Rate > 0 ? s : s / (Rate + 1);
+  }
   long double Step(long double Rate) const {
     long double s, d;
     Horner(Rate, s, d);
@@ -249,6 +257,7 @@ void IrrProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t* St
   const long double guess = ArgCount > 0 ? Args[0].Payload.Float : 0;
   auto step = [&flows](long double r) { return flows.Step(r); };
   auto presentValue = [&flows](long double r) { return flows.PresentValue(r); };
+  auto residual = [&flows](long double r) { return flows.Residual(r); };
   int steps = MaxRateSteps;
   long double previous = guess;
   long double rate = previous + Probe(step, previous);
@@ -260,7 +269,7 @@ void IrrProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t* St
   }
   if (!(std::fabs(rate - previous) > 1e-6L)) {  // settled: check the residual
     --steps;
-    if (RateHolds(rate, Probe(presentValue, rate), flows.Magnitude())) {
+    if (RateHolds(rate, Probe(residual, rate), flows.Magnitude())) {
       StoreRate(true, rate, Result, Status);
       return;
     }

@@ -283,10 +283,11 @@ void MaxStr(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, in
   SetString(Result, best);
 }
 
-// Starts from four characters of code 255, which is the result when nothing is smaller.
+// Starts from the first argument, so the result is always one of the arguments; a start
+// value (four characters of code 255) would win over arguments that all sort above it.
 void MinStr(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
-  std::string_view best = "\xFF\xFF\xFF\xFF";
-  for (uint8_t i = 0; i < ArgCount; ++i)
+  std::string_view best = ArgCount > 0 ? Text(Args[0]) : std::string_view();
+  for (uint8_t i = 1; i < ArgCount; ++i)
     if (Text(Args[i]) < best) best = Text(Args[i]);
   SetString(Result, best);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/regional.h"
+#include "value/calendar.h"
 #include "value/conversions.h"
 #include "value/status.h"
 
@@ -11,65 +12,15 @@ namespace kx {
 
 namespace {
 
-constexpr int32_t MillisecondsPerDay = 86400000;
-// Added before a value is taken apart, so a value a hair below a whole millisecond shows
-// as that millisecond.
-constexpr double HalfMillisecond = 1.0 / 172800000.0;
-
-bool IsLeapYear(int32_t Year) {
-  return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
-}
-
-int32_t DaysInMonth(int32_t Year, int32_t Month) {
-  static constexpr int32_t Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (Month < 1 || Month > 12) return 0;
-  return Month == 2 && IsLeapYear(Year) ? 29 : Days[Month - 1];
-}
-
-bool TryEncodeDate(int32_t Year, int32_t Month, int32_t Day, double& Result) {
-  if (Year < 1 || Year > 9999 || Day < 1 || Day > DaysInMonth(Year, Month)) return false;
-  int32_t days = Day;
-  for (int32_t m = 1; m < Month; ++m) days += DaysInMonth(Year, m);
-  const int32_t y = Year - 1;
-  Result = days + 365 * y + y / 4 - y / 100 + y / 400;
-  return true;
-}
-
-struct TCivil {
-  int32_t Year = 0, Month = 0, Day = 0;
-};
-
-// Day count 1 is 1 January 0001; 0 and below give all zeros.
-TCivil CivilOf(int32_t DayCount) {
-  TCivil civil;
-  if (DayCount <= 0) return civil;
-  int32_t m = DayCount - 1;
-  int32_t year = 1 + 400 * (m / 146097);
-  m %= 146097;
-  int32_t c = m / 36524;
-  m %= 36524;
-  if (c == 4) { c = 3; m += 36524; }
-  year += 100 * c;
-  year += 4 * (m / 1461);
-  m %= 1461;
-  int32_t k = m / 365;
-  m %= 365;
-  if (k == 4) { k = 3; m += 365; }
-  year += k;
-  int32_t month = 1;
-  while (m >= DaysInMonth(year, month)) m -= DaysInMonth(year, month++);
-  civil.Year = year;
-  civil.Month = month;
-  civil.Day = m + 1;
-  return civil;
-}
+// The text forms add the half millisecond in double precision.
+constexpr double TextHalfMillisecond = static_cast<double>(HalfMillisecond);
 
 // The day count of X once the half millisecond is added; EInvalidOp beyond 32 bits.
-int32_t DayCountOf(double X) { return TruncateToInteger(X + HalfMillisecond); }
+int32_t DayCountOf(double X) { return TruncateToInteger(X + TextHalfMillisecond); }
 
 // Milliseconds of the day of X; a time before day 0 counts by its distance from midnight.
 int32_t MillisecondsOf(double X) {
-  const double shifted = std::fabs(X) + HalfMillisecond;
+  const double shifted = std::fabs(X) + TextHalfMillisecond;
   const double fraction = shifted - std::trunc(shifted);
   const int32_t ms = static_cast<int32_t>(fraction * MillisecondsPerDay);
   return ms < MillisecondsPerDay ? ms : MillisecondsPerDay - 1;
@@ -221,7 +172,7 @@ bool ScanTime(TTextScanner& Scanner, double& Result) {
 }  // namespace
 
 std::string ShortDateText(double X) {
-  const TCivil civil = CivilOf(DayCountOf(X));
+  const TFullDate civil = FullDateOf(DayCountOf(X));
   const TRegionalSettings& settings = RegionalSettings();
   const std::string_view format = settings.ShortDateFormat;
   std::string text;

@@ -6,46 +6,17 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
-#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "kxeval.h"
 
 namespace {
 
+using namespace kxtest;
 namespace chr = std::chrono;
-
-constexpr int16_t Ok = 1, DivisionByZero = 14, InvalidDate = 17, OutOfRange = 19,
-                  Undefined = 25, ConversionError = 32;
-constexpr uint8_t TypeInteger = 0, TypeString = 4, TypeDate = 9;
-
-// One formula on a handle of its own: the status, and the result as a number and as text.
-struct TRun {
-  int16_t Status = 0;
-  uint8_t Type = 14;
-  double Number = 0;
-  std::string Text;
-};
-TRun Evaluate(const std::string& Formula) {
-  TRun run;
-  const int32_t handle = KXINITEXPRESSION(0);
-  run.Status = KXSETEXPRESSION(handle, Formula.c_str());
-  if (run.Status == Ok) {
-    TExprValue value;
-    run.Status = KXEVALUATEPRIM(handle, &value);
-    run.Type = value.Type;
-    if (value.Type == TypeInteger) run.Number = value.Payload.Integer;
-    if (value.Type == TypeDate) run.Number = value.Payload.Float;
-    KXFREEVALUE(&value);
-    char buffer[256] = {};
-    if (run.Status == Ok) KXEVALUATE(handle, buffer, 255);
-    run.Text = buffer;
-  }
-  KXFREEEXPRESSION(handle);
-  return run;
-}
 
 // Text is compared when given; otherwise Number (exactly).
 struct TDateCase {
@@ -56,22 +27,24 @@ struct TDateCase {
   const char* Text;
 };
 void PrintTo(const TDateCase& c, std::ostream* os) { *os << c.Formula; }
-TDateCase Day(const char* Formula, double N) { return {Formula, Ok, TypeDate, N, nullptr}; }
-TDateCase Int(const char* Formula, double N) { return {Formula, Ok, TypeInteger, N, nullptr}; }
-TDateCase Str(const char* Formula, const char* Text) { return {Formula, Ok, TypeString, 0, Text}; }
-TDateCase Fails(const char* Formula, int16_t Status) { return {Formula, Status, 14, 0, nullptr}; }
+TDateCase Day(const char* Formula, double N) { return {Formula, Ok, KX_DATE, N, nullptr}; }
+TDateCase Int(const char* Formula, double N) { return {Formula, Ok, KX_INTEGER, N, nullptr}; }
+TDateCase Str(const char* Formula, const char* Text) { return {Formula, Ok, KX_STRING, 0, Text}; }
+TDateCase Fails(const char* Formula, int16_t Status) {
+  return {Formula, Status, KX_NOVALUE, 0, nullptr};
+}
 
 class DateCases : public ::testing::TestWithParam<TDateCase> {};
 TEST_P(DateCases, GiveTheValueOrTheStatus) {
   const TDateCase& c = GetParam();
-  const TRun run = Evaluate(c.Formula);
+  const TRun run = RunFormula(c.Formula);
   ASSERT_EQ(run.Status, c.Status);
   if (c.Status != Ok) return;
   EXPECT_EQ(run.Type, c.Type);
   if (c.Text != nullptr) {
     EXPECT_EQ(run.Text, c.Text);
   } else {
-    EXPECT_EQ(run.Number, c.Number);
+    EXPECT_EQ(run.Number(), c.Number);
   }
 }
 
@@ -96,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Building, DateCases, ::testing::Values(
     Int("DATEDIFF(DATE(1, 1, 1995), DATE(1, 1, 1996))", 365),
     Int("DATEDIFF(DATE(1, 1, 1996), DATE(1, 1, 1995))", -365),
     Int("DATEDIFF(728652.9, 728653.1)", 0), Int("DATEDIFF(728653.1, 728652.0)", -1),
-    Fails("DATEDIFF(0, 3000000000.0)", Undefined)));
+    Fails("DATEDIFF(0, 3000000000.0)", UndefinedFloat)));
 
 INSTANTIATE_TEST_SUITE_P(TakingApart, DateCases, ::testing::Values(
     Int("YEAR(728652.75)", 1995), Int("MONTH(728652.75)", 12), Int("DAY(728652.75)", 25),
@@ -113,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(TakingApart, DateCases, ::testing::Values(
     Str("DAYNAME(0.5)", "Sunday"), Str("DAYNAME(-1.5)", ""), Str("DAYNAME(-7.5)", ""),
     Fails("HOUR(-0.25)", DivisionByZero), Fails("HOUR(-1)", DivisionByZero),
     Fails("MINUTE(-1)", DivisionByZero), Fails("SECOND(-0.5)", DivisionByZero),
-    Fails("YEAR(3000000000.0)", Undefined), Fails("DAY(-3000000000.0)", Undefined),
-    Fails("WEEKDAY(1E300)", Undefined), Fails("MONTHNAME(1E300)", Undefined)));
+    Fails("YEAR(3000000000.0)", UndefinedFloat), Fails("DAY(-3000000000.0)", UndefinedFloat),
+    Fails("WEEKDAY(1E300)", UndefinedFloat), Fails("MONTHNAME(1E300)", UndefinedFloat)));
 
 INSTANTIATE_TEST_SUITE_P(Text, DateCases, ::testing::Values(
     Day("DATEVALUE('12/25/95')", 728652), Day("DATEVALUE('12/25/1995')", 728652),
@@ -134,47 +107,25 @@ INSTANTIATE_TEST_SUITE_P(Text, DateCases, ::testing::Values(
     Fails("TIMETOSTR(-0.25)", DivisionByZero),
     Str("DATETOSTR(DATEVALUE('2/3/04'))", "2/3/04")));
 
-// What enumeration shows of each function: result type, canonical signature, minimum.
-struct TPrototype {
-  uint8_t ResultType;
-  std::string Signature;
-  uint8_t MinArgs;
-  bool operator==(const TPrototype&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const TPrototype& p) {
-  return os << int(p.ResultType) << ' ' << p.Signature << ' ' << int(p.MinArgs);
-}
-std::map<std::string, TPrototype> Enumerated;
-void Collect(const char* Name, uint8_t ResultType, const char* Signature, uint8_t MinArgs, int32_t) {
-  Enumerated[Name] = {ResultType, Signature, MinArgs};
-}
-
 TEST(DateFunctions, AreRegisteredWithTheirPrototypes) {
-  const std::map<std::string, TPrototype> expected = {
-      {"DATE", {TypeDate, "III", 3}},        {"DATEDIFF", {TypeInteger, "DD", 2}},
-      {"DATETOSTR", {TypeString, "D", 1}},   {"DATEVALUE", {TypeDate, "S", 1}},
-      {"DAY", {TypeInteger, "D", 1}},        {"DAYNAME", {TypeString, "D", 1}},
-      {"HOUR", {TypeInteger, "D", 1}},       {"MINUTE", {TypeInteger, "D", 1}},
-      {"MONTH", {TypeInteger, "D", 1}},      {"MONTHNAME", {TypeString, "D", 1}},
-      {"NOW", {TypeDate, "", 0}},            {"SECOND", {TypeInteger, "D", 1}},
-      {"TIME", {TypeDate, "III", 3}},        {"TIMENOW", {TypeDate, "", 0}},
-      {"TIMETOSTR", {TypeString, "D", 1}},   {"TIMEVALUE", {TypeDate, "S", 1}},
-      {"TODAY", {TypeDate, "", 0}},          {"WEEKDAY", {TypeInteger, "D", 1}},
-      {"YEAR", {TypeInteger, "D", 1}}};
-  Enumerated.clear();
-  ASSERT_EQ(KXENUMFUNCTIONS(&Collect, 0), Ok);
-  for (const auto& [name, prototype] : expected) {
-    const auto found = Enumerated.find(name);
-    ASSERT_NE(found, Enumerated.end()) << name;
-    EXPECT_EQ(found->second, prototype) << name;
-  }
+  ExpectPrototypes({
+      {"DATE", {KX_DATE, "III", 3}},        {"DATEDIFF", {KX_INTEGER, "DD", 2}},
+      {"DATETOSTR", {KX_STRING, "D", 1}},   {"DATEVALUE", {KX_DATE, "S", 1}},
+      {"DAY", {KX_INTEGER, "D", 1}},        {"DAYNAME", {KX_STRING, "D", 1}},
+      {"HOUR", {KX_INTEGER, "D", 1}},       {"MINUTE", {KX_INTEGER, "D", 1}},
+      {"MONTH", {KX_INTEGER, "D", 1}},      {"MONTHNAME", {KX_STRING, "D", 1}},
+      {"NOW", {KX_DATE, "", 0}},            {"SECOND", {KX_INTEGER, "D", 1}},
+      {"TIME", {KX_DATE, "III", 3}},        {"TIMENOW", {KX_DATE, "", 0}},
+      {"TIMETOSTR", {KX_STRING, "D", 1}},   {"TIMEVALUE", {KX_DATE, "S", 1}},
+      {"TODAY", {KX_DATE, "", 0}},          {"WEEKDAY", {KX_INTEGER, "D", 1}},
+      {"YEAR", {KX_INTEGER, "D", 1}}});
 }
 
 // Runs one compiled formula over many values of the Date variable N.
 class TDateFormula {
  public:
   explicit TDateFormula(const char* Formula) : Handle(KXINITEXPRESSION(0)) {
-    EXPECT_EQ(KXADDVARIABLE(Handle, "N", TypeDate), Ok);
+    EXPECT_EQ(KXADDVARIABLE(Handle, "N", KX_DATE), Ok);
     EXPECT_EQ(KXSETEXPRESSION(Handle, Formula), Ok) << Formula;
   }
   ~TDateFormula() { KXFREEEXPRESSION(Handle); }
@@ -252,24 +203,24 @@ TLocalNow LocalNow() {
 TEST(ClockFunctions, FollowTheSystemClock) {
   const double second = 1.0 / 86400.0;
   const TLocalNow before = LocalNow();
-  const TRun today = Evaluate("TODAY()");
-  const TRun timeNow = Evaluate("TIMENOW()");
-  const TRun now = Evaluate("NOW()");
+  const TRun today = RunFormula("TODAY()");
+  const TRun timeNow = RunFormula("TIMENOW()");
+  const TRun now = RunFormula("NOW()");
   const TLocalNow after = LocalNow();
   ASSERT_EQ(today.Status, Ok);
   ASSERT_EQ(timeNow.Status, Ok);
   ASSERT_EQ(now.Status, Ok);
-  EXPECT_EQ(today.Type, TypeDate);
-  EXPECT_EQ(now.Type, TypeDate);
+  EXPECT_EQ(today.Type, KX_DATE);
+  EXPECT_EQ(now.Type, KX_DATE);
   if (before.Day != after.Day) GTEST_SKIP() << "midnight passed during the test";
-  EXPECT_EQ(today.Number, before.Day);
-  EXPECT_GE(timeNow.Number, before.Time - second);
-  EXPECT_LE(timeNow.Number, after.Time + second);
-  EXPECT_EQ(std::trunc(now.Number), before.Day);
-  EXPECT_GE(now.Number - before.Day, timeNow.Number - second);
-  EXPECT_LE(now.Number - before.Day, after.Time + second);
+  EXPECT_EQ(today.Float, before.Day);
+  EXPECT_GE(timeNow.Float, before.Time - second);
+  EXPECT_LE(timeNow.Float, after.Time + second);
+  EXPECT_EQ(std::trunc(now.Float), before.Day);
+  EXPECT_GE(now.Float - before.Day, timeNow.Float - second);
+  EXPECT_LE(now.Float - before.Day, after.Time + second);
   // Read to hundredths: a whole number of 10 ms.
-  const double tens = timeNow.Number * 8640000.0;
+  const double tens = timeNow.Float * 8640000.0;
   EXPECT_NEAR(tens, std::round(tens), 1e-3);
 }
 

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "kxeval.h"
 
 namespace {
 
-constexpr int16_t StatusOk = 1;
+using namespace kxtest;
 constexpr int BucketCount = 17;
 
 // The symbol table's hash of a name: case-blind, two 16-bit accumulators.
@@ -70,7 +71,7 @@ TEST(Enumeration, VisitsEveryFunctionInBucketOrder) {
       if (NameHash(name) % BucketCount == bucket) expected.push_back(name);
 
   // Without an expression of its own the call makes a carrier of its own.
-  ASSERT_EQ(KXENUMFUNCTIONS(&Record, 1234), StatusOk);
+  ASSERT_EQ(KXENUMFUNCTIONS(&Record, 1234), Ok);
   ASSERT_EQ(static_cast<int>(Visits.size()), KXGETFUNCTIONCOUNT());
   std::vector<std::string> names;
   for (const TVisit& v : Visits) names.push_back(v.Name);
@@ -79,7 +80,7 @@ TEST(Enumeration, VisitsEveryFunctionInBucketOrder) {
     EXPECT_EQ(v.UserData, 1234);
     char signature[18];
     uint8_t minArgs = 0;
-    ASSERT_EQ(KXGETFUNCTIONPROTO(v.Name.c_str(), 0, signature, &minArgs), StatusOk) << v.Name;
+    ASSERT_EQ(KXGETFUNCTIONPROTO(v.Name.c_str(), 0, signature, &minArgs), Ok) << v.Name;
     EXPECT_EQ(v.Signature, signature) << v.Name;
     EXPECT_EQ(v.MinArgs, minArgs) << v.Name;
   }
@@ -96,9 +97,9 @@ TEST(Enumeration, VisitsEveryFunctionInBucketOrder) {
   // Lookups reorder buckets; the walk follows whatever order they left.
   Visits.clear();
   const int32_t handle = KXINITEXPRESSION(0);  // now the task's own expression carries it
-  ASSERT_EQ(KXENUMFUNCTIONS(&Record, 5), StatusOk);
+  ASSERT_EQ(KXENUMFUNCTIONS(&Record, 5), Ok);
   EXPECT_EQ(static_cast<int>(Visits.size()), KXGETFUNCTIONCOUNT());
-  EXPECT_EQ(KXENUMFUNCTIONS(nullptr, 5), StatusOk);
+  EXPECT_EQ(KXENUMFUNCTIONS(nullptr, 5), Ok);
   KXFREEEXPRESSION(handle);
 }
 
@@ -116,7 +117,7 @@ void Reentrant(const char* Name, uint8_t, const char*, uint8_t, int32_t) {
   }
   char signature[18];
   uint8_t minArgs = 0;
-  EXPECT_EQ(KXGETFUNCTIONPROTO(Name, 0, signature, &minArgs), StatusOk) << Name;
+  EXPECT_EQ(KXGETFUNCTIONPROTO(Name, 0, signature, &minArgs), Ok) << Name;
   if (Calls == 1) LatecomerId = KXREGISTERFUNCTION("LATECOMER", KX_FLOAT, "f", 1, &Latecomer);
   if (Calls == 2) KXUNREGISTERFUNCTION(LatecomerId);
 }
@@ -124,7 +125,7 @@ void Reentrant(const char* Name, uint8_t, const char*, uint8_t, int32_t) {
 TEST(Enumeration, ToleratesCallbacksThatReenter) {
   CarrierHandle = KXINITEXPRESSION(0);
   const int16_t count = KXGETFUNCTIONCOUNT();
-  EXPECT_EQ(KXENUMFUNCTIONS(&Reentrant, 0), StatusOk);
+  EXPECT_EQ(KXENUMFUNCTIONS(&Reentrant, 0), Ok);
   EXPECT_GE(LatecomerId, 9000);
   EXPECT_TRUE(Calls == count || Calls == count + 1) << Calls;
   EXPECT_EQ(KXGETFUNCTIONCOUNT(), count);
@@ -136,9 +137,9 @@ TEST(Enumeration, IsRefusedWith255SlotsAndNoExpressionOfTheTask) {
   for (int i = 0; i < 255; ++i) handles.push_back(KXINITEXPRESSION(0));
   ASSERT_EQ(handles.back(), 254);
   for (int32_t h : handles) KXFREEEXPRESSION(h);  // slots stay, expressions go
-  EXPECT_EQ(KXENUMFUNCTIONS(&Record, 0), 50);
+  EXPECT_EQ(KXENUMFUNCTIONS(&Record, 0), InvalidHandle);
   const int32_t mine = KXINITEXPRESSION(0);
-  EXPECT_EQ(KXENUMFUNCTIONS(nullptr, 0), StatusOk);
+  EXPECT_EQ(KXENUMFUNCTIONS(nullptr, 0), Ok);
   KXFREEEXPRESSION(mine);
 }
 

@@ -4,33 +4,16 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "kxeval.h"
 
 namespace {
 
-constexpr int16_t Ok = 1, SyntaxError = 3, UnknownIdentifier = 5, TypeMismatch = 10,
-                  DivisionByZero = 14, MissingOperand = 28, InvalidHandle = 50;
-
-// One handle for the length of a test.
-struct THandle {
-  explicit THandle(int32_t UserData = 0) : Id(KXINITEXPRESSION(UserData)) {}
-  ~THandle() { KXFREEEXPRESSION(Id); }
-  THandle(const THandle&) = delete;
-  THandle& operator=(const THandle&) = delete;
-  int32_t Id;
-};
-
-std::string Evaluated(int32_t Handle, int16_t* Status = nullptr) {
-  char buffer[256] = "untouched";
-  const int16_t status = KXEVALUATE(Handle, buffer, 255);
-  if (Status != nullptr) *Status = status;
-  return buffer;
-}
+using namespace kxtest;
 
 // The status the handle has recorded; reading it this way also clears the handle.
 int16_t RecordedStatus(int32_t Handle) { return KXSETEXPRESSION(Handle, nullptr); }
@@ -100,8 +83,8 @@ TEST(Expression, AFailedCompileLeavesNoFormula) {
 
 TEST(Expression, NullTextClearsWithoutRecordingAndEmptyTextIsASyntaxError) {
   THandle h;
-  ASSERT_EQ(KXSETEXPRESSION(h.Id, "(1"), 2);
-  EXPECT_EQ(KXSETEXPRESSION(h.Id, nullptr), 2);  // the failure stays recorded
+  ASSERT_EQ(KXSETEXPRESSION(h.Id, "(1"), ParenthesisExpected);
+  EXPECT_EQ(KXSETEXPRESSION(h.Id, nullptr), ParenthesisExpected);  // the failure stays recorded
   EXPECT_EQ(KXSETEXPRESSION(h.Id, ""), SyntaxError);
   int16_t pos = 0;
   KXGETERRORPOS(h.Id, &pos);
@@ -116,7 +99,7 @@ TEST(Expression, NullTextClearsWithoutRecordingAndEmptyTextIsASyntaxError) {
 TEST(Expression, ATextTooLongForPositionsIsRefusedNotCut) {
   THandle h;
   const std::string text = "2" + std::string(65536, ' ') + "+";
-  EXPECT_EQ(KXSETEXPRESSION(h.Id, text.c_str()), 54);
+  EXPECT_EQ(KXSETEXPRESSION(h.Id, text.c_str()), FormulaTooComplex);
   EXPECT_EQ(KXGETRETURNTYPE(h.Id), KX_NOVALUE);
 }
 
@@ -133,8 +116,8 @@ TEST(Expression, TextComesBackAsSetAndCutToTheBuffer) {
   EXPECT_EQ(KXREPARSEEXPRESSION(h.Id), Ok);
   EXPECT_EQ(Evaluated(h.Id), "2346");
   THandle empty;
-  ASSERT_EQ(KXSETEXPRESSION(empty.Id, "1 2"), 27);
-  EXPECT_EQ(KXREPARSEEXPRESSION(empty.Id), 27);
+  ASSERT_EQ(KXSETEXPRESSION(empty.Id, "1 2"), MissingOperator);
+  EXPECT_EQ(KXREPARSEEXPRESSION(empty.Id), MissingOperator);
 }
 
 TEST(Expression, EvaluateWritesTextOnlyOnSuccessAndIntoWhatTheBufferHolds) {
@@ -168,11 +151,9 @@ TEST(Expression, ValueRecordsBelongToTheHost) {
   ASSERT_EQ(source.Type, KX_STRING);
   TExprValue copy = KXCOPYVALUE(&source);
   ASSERT_EQ(copy.Type, KX_STRING);
-  const unsigned char* original = source.Payload.String;  // packed: read by value
-  const unsigned char* copied = copy.Payload.String;
-  EXPECT_NE(copied, original);
+  EXPECT_NE(Read(copy.Payload.String), Read(source.Payload.String));
   KXFREEVALUE(&copy);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(original) + 1, original[0]), "abcdef");
+  EXPECT_EQ(PasText(source.Payload.String), "abcdef");
   KXFREEVALUE(&source);
 
   TExprValue nothing = KXCOPYVALUE(nullptr);
@@ -203,18 +184,9 @@ TEST(EvalExpression, UsesATemporaryHandleAndLeavesTheTableAsItWas) {
   KXFREEEXPRESSION(second);
 }
 
-struct TOnceCase {
-  const char* Formula;
-  int16_t Status;
-  uint8_t Type;
-  const char* Text;
-};
-void PrintTo(const TOnceCase& c, std::ostream* os) {
-  *os << '"' << (c.Formula == nullptr ? "(null)" : c.Formula) << '"';
-}
-class EvalExpressionCases : public ::testing::TestWithParam<TOnceCase> {};
+class EvalExpressionCases : public ::testing::TestWithParam<TEvalCase> {};
 TEST_P(EvalExpressionCases, GiveTypeAndTextOrTouchNothing) {
-  const TOnceCase& c = GetParam();
+  const TEvalCase& c = GetParam();
   uint8_t type = 99;
   char text[32] = "untouched";
   ASSERT_EQ(KXEVALEXPRESSION(c.Formula, &type, text, 31), c.Status);
@@ -223,14 +195,14 @@ TEST_P(EvalExpressionCases, GiveTypeAndTextOrTouchNothing) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Formulas, EvalExpressionCases,
-    ::testing::Values(TOnceCase{"'a' + 'b'", Ok, KX_STRING, "ab"},
-                      TOnceCase{"3 > 2", Ok, KX_BOOLEAN, "TRUE"},
-                      TOnceCase{"7 / 2", Ok, KX_FLOAT, "3.5"},
-                      TOnceCase{"   ", Ok, KX_NOVALUE, ""},  // blanks compile to nothing
-                      TOnceCase{"Unknown + 1", UnknownIdentifier, 0, nullptr},
-                      TOnceCase{"1 / 0", DivisionByZero, 0, nullptr},
-                      TOnceCase{"", SyntaxError, 0, nullptr},
-                      TOnceCase{nullptr, SyntaxError, 0, nullptr}));
+    ::testing::Values(TEvalCase{"'a' + 'b'", Ok, KX_STRING, "ab"},
+                      TEvalCase{"3 > 2", Ok, KX_BOOLEAN, "TRUE"},
+                      TEvalCase{"7 / 2", Ok, KX_FLOAT, "3.5"},
+                      TEvalCase{"   ", Ok, KX_NOVALUE, ""},  // blanks compile to nothing
+                      TEvalCase{"Unknown + 1", UnknownIdentifier, 0, nullptr},
+                      TEvalCase{"1 / 0", DivisionByZero, 0, nullptr},
+                      TEvalCase{"", SyntaxError, 0, nullptr},
+                      TEvalCase{nullptr, SyntaxError, 0, nullptr}));
 
 TEST(EvalExpression, AcceptsNullOutputs) {
   EXPECT_EQ(KXEVALEXPRESSION("1+1", nullptr, nullptr, 10), Ok);
@@ -258,29 +230,12 @@ TEST(Expression, FunctionsReceiveTheHandlesUserData) {
 TEST(Expression, InvalidHandlesGive50Everywhere) {
   const int32_t freed = KXINITEXPRESSION(0);
   KXFREEEXPRESSION(freed);
-  char text[8] = "x";
-  double number = 0;
-  int32_t integer = 0;
-  int16_t boolean = 0;
-  TExprValue value;
-  const std::vector<std::function<int16_t(int32_t)>> calls = {
-      [&](int32_t h) { return KXSETEXPRESSION(h, "1"); },
-      [&](int32_t h) { return KXREPARSEEXPRESSION(h); },
-      [&](int32_t h) { return KXGETEXPRESSION(h, text, 7); },
-      [&](int32_t h) { return KXCLEAREXPRESSION(h); },
-      [&](int32_t h) { return KXGETRETURNTYPE(h); },
-      [&](int32_t h) { return KXEVALUATE(h, text, 7); },
-      [&](int32_t h) { return KXEVALUATEPRIM(h, &value); },
-      [&](int32_t h) { return KXGETSTRINGRESULT(h, text, 7); },
-      [&](int32_t h) { return KXGETFLOATRESULT(h, &number); },
-      [&](int32_t h) { return KXGETBOOLEANRESULT(h, &boolean); },
-      [&](int32_t h) { return KXGETINTEGERRESULT(h, &integer); },
-      [&](int32_t h) { return KXGETDATERESULT(h, &number); },
-  };
+  THandleCallOutputs out;
+  const std::vector<THandleCall> calls = FormulaCalls(out);
   for (const int32_t handle : {-1, 65535, freed}) {
     for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i](handle), InvalidHandle) << i;
   }
-  EXPECT_STREQ(text, "x");
+  EXPECT_STREQ(out.Text, "x");
 }
 
 // OnError and RaiseErrors are C++-only; a host that re-enters its own handle from a
@@ -307,9 +262,9 @@ TEST(Expression, ACallbackCannotReplaceTheFormulaThatIsRunning) {
   ASSERT_EQ(KXSETVARIABLECALLBACKS(h.Id, FindX, ReenteringGet, nullptr, 0), Ok);
   ASSERT_EQ(KXSETEXPRESSION(h.Id, "X + 1"), Ok);
   EXPECT_EQ(Evaluated(h.Id), "21");
-  EXPECT_EQ(ReentrySetStatus, 51);
-  EXPECT_EQ(ReentryClearStatus, 51);
-  EXPECT_EQ(ReentryEvaluateStatus, 51);
+  EXPECT_EQ(ReentrySetStatus, InvalidCallback);
+  EXPECT_EQ(ReentryClearStatus, InvalidCallback);
+  EXPECT_EQ(ReentryEvaluateStatus, InvalidCallback);
   char text[16];
   KXGETEXPRESSION(h.Id, text, 15);
   EXPECT_STREQ(text, "X + 1");

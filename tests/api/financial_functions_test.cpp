@@ -7,33 +7,12 @@
 #include <ostream>
 #include <string>
 
+#include "api_support.h"
 #include "kxeval.h"
 
 namespace {
 
-constexpr int16_t Ok = 1, ParenthesisExpected = 2, DivisionByZero = 14, OutOfRange = 19,
-                  DomainError = 20, Overflow = 22, Undefined = 25;
-constexpr uint8_t TypeFloat = 3;
-
-struct TRun {
-  int16_t Status = 0;
-  uint8_t Type = 14;
-  double Float = 0;
-};
-TRun RunFormula(const std::string& Formula) {
-  TRun run;
-  const int32_t handle = KXINITEXPRESSION(0);
-  run.Status = KXSETEXPRESSION(handle, Formula.c_str());
-  if (run.Status == Ok) {
-    TExprValue value;
-    run.Status = KXEVALUATEPRIM(handle, &value);
-    run.Type = value.Type;
-    if (value.Type == TypeFloat) run.Float = value.Payload.Float;
-    KXFREEVALUE(&value);
-  }
-  KXFREEEXPRESSION(handle);
-  return run;
-}
+using namespace kxtest;
 
 // Expected to a relative tolerance: values through the reduced-precision power carry
 // about 12 digits, the examples' amounts often fewer.
@@ -60,7 +39,7 @@ TEST_P(FinanceCases, GiveTheValueOrTheStatus) {
   const TRun run = RunFormula(c.Formula);
   ASSERT_EQ(run.Status, c.Status);
   if (c.Status != Ok) return;
-  ASSERT_EQ(run.Type, TypeFloat);
+  ASSERT_EQ(run.Type, KX_FLOAT);
   EXPECT_NEAR(run.Float, c.Expected, c.Tolerance * std::fabs(c.Expected) + 1e-15);
 }
 
@@ -78,23 +57,23 @@ INSTANTIATE_TEST_SUITE_P(ShortAnnuityForms, FinanceCases, ::testing::Values(
     Gives("PMT(1000, 0, 2)", 500), Gives("PMT(1000, 0, 2, 1)", 500),  // 0 % financing
     Fails("PMT(1000, 0.1, 0)", DivisionByZero),
     Gives("TERM(100, 0.1, 210)", 2), Gives("TERM(100, 0, 210)", 2.1),
-    Fails("TERM(100, -0.5, 210)", Undefined),
+    Fails("TERM(100, -0.5, 210)", UndefinedFloat),
     Gives("CTERM(0.1, 121, 100)", 2), Fails("CTERM(0, 121, 100)", DivisionByZero),
-    Fails("CTERM(0.1, 121, -100)", Undefined),
+    Fails("CTERM(0.1, 121, -100)", UndefinedFloat),
     Reduced("RATE(121, 100, 2)", 0.1), Fails("RATE(121, 100, 0)", DivisionByZero),
     Fails("RATE(121, 0, 2)", DivisionByZero)));
 
 INSTANTIATE_TEST_SUITE_P(CashFlowForms, FinanceCases, ::testing::Values(
     Gives("FVAL(0.1, 2, -100)", 210), Gives("FVAL(0.1, 2, -100, 0, 1)", 231),
     Gives("FVAL(0.1, 2, -100, -1000)", 1420), Gives("FVAL(0, 3, -100)", 300),
-    Fails("FVAL(-1, 2, -100)", DivisionByZero), Fails("FVAL(-2, 2, -100)", Undefined),
+    Fails("FVAL(-1, 2, -100)", DivisionByZero), Fails("FVAL(-2, 2, -100)", UndefinedFloat),
     Gives("PVAL(0.1, 2, -100)", 173.55371900826446), Gives("PVAL(0, 3, -100)", 300),
     Gives("PVAL(0.1, 2, -100, 0, 1)", 190.9090909090909),
     Gives("PAYMT(0.1, 2, 1000)", -576.1904761904762),
     Gives("PAYMT(0.1, 2, 1000, 0, 1)", -523.8095238095238),
     Gives("PAYMT(0, 4, 1000, 200)", -300), Fails("PAYMT(0.1, 0, 1000)", DivisionByZero),
     Gives("NPER(0.1, -576.1904762, 1000)", 2, 1e-9), Gives("NPER(0, -100, 1000)", 10),
-    Fails("NPER(0.1, -50, 1000)", Undefined),  // the interest outruns the payment
+    Fails("NPER(0.1, -50, 1000)", UndefinedFloat),  // the interest outruns the payment
     Gives("IPAYMT(0.1, 1, 2, 1000)", -100), Gives("IPAYMT(0.1, 2, 2, 1000)", -52.38095238095238),
     Gives("PPAYMT(0.1, 1, 2, 1000)", -476.1904761904762),
     Gives("PPAYMT(0.1, 2, 2, 1000)", -523.8095238095238),
@@ -114,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(RateSolvers, FinanceCases, ::testing::Values(
     Gives("IRR(0, -1000, 100, 100, 100, 100)", -0.28705255995801989),
     Gives("IRR(0.5, -1000, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 1100)",
           0.1, 1e-10),
+    // Far above the root every flow is discounted to almost nothing: Newton settled there
+    // and reported the guess itself as the rate.
+    Gives("IRR(1.0E11, -1, 2)", 1, 1e-10), Gives("IRR(1.0E20, -100, 110)", 0.1, 1e-10),
+    Gives("IRR(0, -1, 1.0E12)", 999999999999, 1e-10),  // a root that high still counts
     Fails("IRR(0, 100, 100)", DomainError), Fails("IRR(0, -100, -100)", DomainError)));
 
 INSTANTIATE_TEST_SUITE_P(DepreciationAndDiscounting, FinanceCases, ::testing::Values(
@@ -128,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(DepreciationAndDiscounting, FinanceCases, ::testing::Va
     Gives("DDB(1000, 100, 5, 32767)", 0), Fails("DDB(1000, 100, 5, 32768)", OutOfRange),
     Reduced("NPV(0.1, 100, 100)", 173.55371900826446),
     Gives("NPV(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)", 120),
-    Fails("NPV(10000, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1)", Overflow),
+    Fails("NPV(10000, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1)", FloatOverflow),
     Fails("NPV(-1, 100)", DivisionByZero)));
 
 // The registered signatures: minimum and maximum argument counts.

@@ -7,47 +7,12 @@
 #include <ostream>
 #include <string>
 
+#include "api_support.h"
 #include "kxeval.h"
 
 namespace {
 
-constexpr int16_t Ok = 1, ParenthesisExpected = 2, SyntaxError = 3, AssignmentSyntax = 4,
-                  UnknownIdentifier = 5, StringTooLong = 6, InvalidToken = 7,
-                  InvalidCharacter = 8, ParameterExpected = 9, TypeMismatch = 10,
-                  InvalidNumber = 11, InvalidDate = 17, VariableExpected = 26,
-                  MissingOperator = 27, MissingOperand = 28, TooComplex = 54;
-
-// A handle that frees itself.
-class THandle {
- public:
-  THandle() : Id(KXINITEXPRESSION(0)) {}
-  ~THandle() { KXFREEEXPRESSION(Id); }
-  THandle(const THandle&) = delete;
-  THandle& operator=(const THandle&) = delete;
-  const int32_t Id;
-};
-
-struct TOutcome {
-  int16_t Status = 0;
-  int16_t Position = 0;
-  std::string Text;  // the result as text when compiling and running succeeded
-};
-
-TOutcome Compile(const THandle& Handle, const std::string& Formula) {
-  TOutcome out;
-  out.Status = KXSETEXPRESSION(Handle.Id, Formula.c_str());
-  KXGETERRORPOS(Handle.Id, &out.Position);
-  if (out.Status != Ok) return out;
-  char buffer[256] = {0};
-  out.Status = KXEVALUATE(Handle.Id, buffer, 255);
-  out.Text = buffer;
-  return out;
-}
-
-TOutcome Compile(const std::string& Formula) {
-  const THandle handle;
-  return Compile(handle, Formula);
-}
+using namespace kxtest;
 
 struct TResultCase {
   const char* Formula;
@@ -58,7 +23,7 @@ void PrintTo(const TResultCase& c, std::ostream* os) { *os << '"' << c.Formula <
 class Results : public ::testing::TestWithParam<TResultCase> {};
 
 TEST_P(Results, AreWhatTheGroupingSays) {
-  const TOutcome out = Compile(GetParam().Formula);
+  const TOutcome out = Compute(GetParam().Formula);
   ASSERT_EQ(out.Status, Ok);
   EXPECT_EQ(out.Text, GetParam().Text);
 }
@@ -96,7 +61,7 @@ void PrintTo(const TFailureCase& c, std::ostream* os) { *os << '"' << c.Formula 
 class Failures : public ::testing::TestWithParam<TFailureCase> {};
 
 TEST_P(Failures, GiveStatusAndPosition) {
-  const TOutcome out = Compile(GetParam().Formula);
+  const TOutcome out = Compute(GetParam().Formula);
   EXPECT_EQ(out.Status, GetParam().Status);
   EXPECT_EQ(out.Position, GetParam().Position);
 }
@@ -122,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Compile, Failures, ::testing::Values(
     TFailureCase{"ATAN2(1", SyntaxError, 8},
     TFailureCase{"ATAN2(1,2", ParenthesisExpected, 10},
     TFailureCase{"ATAN2(1,2,3)", ParenthesisExpected, 12},
-    TFailureCase{"1 + 1 := 2", AssignmentSyntax, 10},
+    TFailureCase{"1 + 1 := 2", AssignmentSyntaxError, 10},
     TFailureCase{"5 := 1", VariableExpected, 4}));
 
 TEST(FormulaLimits, DeepFormulasAreRefusedAsTooComplex) {
@@ -131,26 +96,26 @@ TEST(FormulaLimits, DeepFormulasAreRefusedAsTooComplex) {
     for (int i = 0; i < n; ++i) text += open;
     return text + "1" + std::string(n, ')');
   };
-  EXPECT_EQ(Compile(nest("(", 15)).Status, Ok);
-  EXPECT_EQ(Compile(nest("(", 16)).Status, TooComplex);
-  EXPECT_EQ(Compile(nest("ABS(", 256)).Text, "1");
-  const TOutcome tooDeep = Compile(nest("ABS(", 257));
-  EXPECT_EQ(tooDeep.Status, TooComplex);
+  EXPECT_EQ(Compute(nest("(", 15)).Status, Ok);
+  EXPECT_EQ(Compute(nest("(", 16)).Status, FormulaTooComplex);
+  EXPECT_EQ(Compute(nest("ABS(", 256)).Text, "1");
+  const TOutcome tooDeep = Compute(nest("ABS(", 257));
+  EXPECT_EQ(tooDeep.Status, FormulaTooComplex);
   EXPECT_EQ(tooDeep.Position, 256 * 4 + 4);  // just after the 257th name
   // Far beyond any limit, and still a status rather than a crash.
-  EXPECT_EQ(Compile(nest("ABS(", 100000)).Status, TooComplex);
+  EXPECT_EQ(Compute(nest("ABS(", 100000)).Status, FormulaTooComplex);
 }
 
 TEST(FormulaAssignment, StoresIntoAVariableOfTheHandle) {
   const THandle handle;
   ASSERT_EQ(KXADDVARIABLE(handle.Id, "Total", KX_FLOAT), Ok);
-  const TOutcome out = Compile(handle, "total := 2 + 3");
+  const TOutcome out = Compute(handle.Id, "total := 2 + 3");
   ASSERT_EQ(out.Status, Ok);
   EXPECT_EQ(out.Text, "5");
   double total = 0;
   ASSERT_EQ(KXGETFLOATVARIABLE(handle.Id, "Total", &total), Ok);
   EXPECT_EQ(total, 5.0);
-  EXPECT_EQ(Compile(handle, "Total := 'x'").Status, TypeMismatch);
+  EXPECT_EQ(Compute(handle.Id, "Total := 'x'").Status, TypeMismatch);
 }
 
 }  // namespace

@@ -2,30 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "api_support.h"
 #include "kxeval.h"
 
 namespace {
 
-constexpr int16_t StatusOk = 1;
-constexpr int16_t StatusInvalidHandle = 50;
-
-// Frees its handle, so every test leaves the table as it found it: empty.
-class THandle {
- public:
-  explicit THandle(int32_t UserData = 0) : Value(KXINITEXPRESSION(UserData)) {}
-  ~THandle() { Free(); }
-  THandle(const THandle&) = delete;
-  THandle& operator=(const THandle&) = delete;
-  void Free() {
-    if (Value >= 0) KXFREEEXPRESSION(Value);
-    Value = -1;
-  }
-  int32_t Value;
-};
+using namespace kxtest;
 
 std::string ErrorString(int16_t Code, uint16_t MaxLen = 255) {
   char buffer[300];
@@ -36,47 +22,47 @@ std::string ErrorString(int16_t Code, uint16_t MaxLen = 255) {
 
 TEST(Handles, LowestEmptySlotIsReused) {
   THandle a, b;
-  EXPECT_EQ(a.Value, 0);
-  EXPECT_EQ(b.Value, 1);
+  EXPECT_EQ(a.Id, 0);
+  EXPECT_EQ(b.Id, 1);
   a.Free();
   THandle c;
-  EXPECT_EQ(c.Value, 0);
+  EXPECT_EQ(c.Id, 0);
   int16_t pos = 0;
-  EXPECT_EQ(KXGETERRORPOS(b.Value, &pos), StatusOk);  // unaffected
+  EXPECT_EQ(KXGETERRORPOS(b.Id, &pos), Ok);  // unaffected
   THandle d;
-  EXPECT_EQ(d.Value, 2);
+  EXPECT_EQ(d.Id, 2);
   b.Free();
   THandle e;
-  EXPECT_EQ(e.Value, 1);  // not 3
+  EXPECT_EQ(e.Id, 1);  // not 3
 }
 
 TEST(Handles, OnlyTheLow16BitsAreRead) {
   THandle a;
-  ASSERT_EQ(a.Value, 0);
+  ASSERT_EQ(a.Id, 0);
   int16_t pos = 0;
-  EXPECT_EQ(KXGETERRORPOS(65536, &pos), StatusOk);       // slot 0
-  EXPECT_EQ(KXGETERRORPOS(0x7FFF0000, &pos), StatusOk);  // slot 0 too
+  EXPECT_EQ(KXGETERRORPOS(65536, &pos), Ok);       // slot 0
+  EXPECT_EQ(KXGETERRORPOS(0x7FFF0000, &pos), Ok);  // slot 0 too
   for (int32_t handle : {-1, 65535, 1, 32767, -32768, 0x10001}) {
     pos = 7;
-    EXPECT_EQ(KXGETERRORPOS(handle, &pos), StatusInvalidHandle) << handle;
+    EXPECT_EQ(KXGETERRORPOS(handle, &pos), InvalidHandle) << handle;
     EXPECT_EQ(pos, -1) << handle;
   }
   // Freeing an empty slot succeeds; only a slot number outside the table is refused.
   for (int32_t handle : {-1, 65535, -32768, 0x7FFFFFFF})
-    EXPECT_EQ(KXFREEEXPRESSION(handle), StatusInvalidHandle) << handle;
-  EXPECT_EQ(KXFREEEXPRESSION(65536), StatusOk);  // frees slot 0
-  a.Value = -1;
-  EXPECT_EQ(KXGETERRORPOS(0, &pos), StatusInvalidHandle);
+    EXPECT_EQ(KXFREEEXPRESSION(handle), InvalidHandle) << handle;
+  EXPECT_EQ(KXFREEEXPRESSION(65536), Ok);  // frees slot 0
+  a.Id = -1;
+  EXPECT_EQ(KXGETERRORPOS(0, &pos), InvalidHandle);
 }
 
 TEST(Handles, FreeingTwiceSucceedsAndLeavesTheHandleInvalid) {
   THandle a;
-  EXPECT_EQ(KXFREEEXPRESSION(a.Value), StatusOk);
-  EXPECT_EQ(KXFREEEXPRESSION(a.Value), StatusOk);
+  EXPECT_EQ(KXFREEEXPRESSION(a.Id), Ok);
+  EXPECT_EQ(KXFREEEXPRESSION(a.Id), Ok);
   int16_t pos = 3;
-  EXPECT_EQ(KXGETERRORPOS(a.Value, &pos), StatusInvalidHandle);
+  EXPECT_EQ(KXGETERRORPOS(a.Id, &pos), InvalidHandle);
   EXPECT_EQ(pos, -1);
-  a.Value = -1;
+  a.Id = -1;
 }
 
 TEST(Handles, TableStopsAt32768Slots) {
@@ -88,29 +74,29 @@ TEST(Handles, TableStopsAt32768Slots) {
   }
   EXPECT_EQ(KXINITEXPRESSION(0), -1);
   int16_t pos = 0;
-  EXPECT_EQ(KXGETERRORPOS(32767, &pos), StatusOk);
-  EXPECT_EQ(KXFREEEXPRESSION(12345), StatusOk);
+  EXPECT_EQ(KXGETERRORPOS(32767, &pos), Ok);
+  EXPECT_EQ(KXFREEEXPRESSION(12345), Ok);
   EXPECT_EQ(KXINITEXPRESSION(0), 12345);  // a freed slot is still handed out
-  for (int32_t handle : handles) EXPECT_EQ(KXFREEEXPRESSION(handle), StatusOk);
+  for (int32_t handle : handles) EXPECT_EQ(KXFREEEXPRESSION(handle), Ok);
 }
 
 TEST(ErrorPos, IsMinusOneWithoutAFailedCompilation) {
   THandle a;
   int16_t pos = 9;
-  EXPECT_EQ(KXGETERRORPOS(a.Value, &pos), StatusOk);
+  EXPECT_EQ(KXGETERRORPOS(a.Id, &pos), Ok);
   EXPECT_EQ(pos, -1);
-  EXPECT_EQ(KXGETERRORPOS(a.Value, nullptr), StatusOk);
-  EXPECT_EQ(KXGETERRORPOS(-1, nullptr), StatusInvalidHandle);
+  EXPECT_EQ(KXGETERRORPOS(a.Id, nullptr), Ok);
+  EXPECT_EQ(KXGETERRORPOS(-1, nullptr), InvalidHandle);
 }
 
 TEST(ErrorPos, ReportsWhereTheLastCompilationFailed) {
   THandle a;
   int16_t pos = -1;
-  ASSERT_NE(KXSETEXPRESSION(a.Value, "1 + #"), StatusOk);
-  EXPECT_EQ(KXGETERRORPOS(a.Value, &pos), StatusOk);
+  ASSERT_NE(KXSETEXPRESSION(a.Id, "1 + #"), Ok);
+  EXPECT_EQ(KXGETERRORPOS(a.Id, &pos), Ok);
   EXPECT_GT(pos, 0);
-  ASSERT_EQ(KXSETEXPRESSION(a.Value, "1 + 2"), StatusOk);
-  EXPECT_EQ(KXGETERRORPOS(a.Value, &pos), StatusOk);
+  ASSERT_EQ(KXSETEXPRESSION(a.Id, "1 + 2"), Ok);
+  EXPECT_EQ(KXGETERRORPOS(a.Id, &pos), Ok);
   EXPECT_EQ(pos, -1);
 }
 
@@ -118,57 +104,17 @@ TEST(ErrorPos, ReportsWhereTheLastCompilationFailed) {
 // nothing through its out parameters.
 TEST(Handles, InvalidHandlesGive50Everywhere) {
   THandle freed;
-  const int32_t emptied = freed.Value;
+  const int32_t emptied = freed.Id;
   freed.Free();
-  char text[8] = "#";
-  TExprValue value;
-  double x = 0;
-  int32_t n = 0;
-  int16_t b = 0;
-  uint8_t type = 0;
-  void* address = nullptr;
-  const std::vector<std::function<int16_t(int32_t)>> calls = {
-      [&](int32_t h) { return KXSETEXPRESSION(h, "1"); },
-      [&](int32_t h) { return KXREPARSEEXPRESSION(h); },
-      [&](int32_t h) { return KXGETEXPRESSION(h, text, 7); },
-      [&](int32_t h) { return KXCLEAREXPRESSION(h); },
-      [&](int32_t h) { return KXGETRETURNTYPE(h); },
-      [&](int32_t h) { return KXEVALUATE(h, text, 7); },
-      [&](int32_t h) { return KXEVALUATEPRIM(h, &value); },
-      [&](int32_t h) { return KXGETSTRINGRESULT(h, text, 7); },
-      [&](int32_t h) { return KXGETFLOATRESULT(h, &x); },
-      [&](int32_t h) { return KXGETBOOLEANRESULT(h, &b); },
-      [&](int32_t h) { return KXGETINTEGERRESULT(h, &n); },
-      [&](int32_t h) { return KXGETDATERESULT(h, &x); },
-      [&](int32_t h) { return KXADDVARIABLE(h, "V", KX_INTEGER); },
-      [&](int32_t h) { return KXPARSEADDVARIABLE(h, "V", "1"); },
-      [&](int32_t h) { return KXSETVARIABLEPRIM(h, "V", &value); },
-      [&](int32_t h) { return KXSETVARFROMSTRING(h, "V", "1"); },
-      [&](int32_t h) { return KXSETSTRINGVARIABLE(h, "V", "1"); },
-      [&](int32_t h) { return KXSETINTEGERVARIABLE(h, "V", 1); },
-      [&](int32_t h) { return KXSETFLOATVARIABLE(h, "V", 1); },
-      [&](int32_t h) { return KXSETBOOLEANVARIABLE(h, "V", 1); },
-      [&](int32_t h) { return KXSETDATEVARIABLE(h, "V", 1); },
-      [&](int32_t h) { return KXGETVARIABLEPRIM(h, "V", &value); },
-      [&](int32_t h) { return KXGETVARASSTRING(h, "V", text, 7); },
-      [&](int32_t h) { return KXGETSTRINGVARIABLE(h, "V", text, 7); },
-      [&](int32_t h) { return KXGETINTEGERVARIABLE(h, "V", &n); },
-      [&](int32_t h) { return KXGETFLOATVARIABLE(h, "V", &x); },
-      [&](int32_t h) { return KXGETBOOLEANVARIABLE(h, "V", &b); },
-      [&](int32_t h) { return KXGETDATEVARIABLE(h, "V", &x); },
-      [&](int32_t h) { return KXPEEKVARIABLE(h, 0, text, 7, &value); },
-      [&](int32_t h) { return KXPEEKVARVB(h, 0, text, 7, &b, text, 7); },
-      [&](int32_t h) { return KXGETVARPTR(h, "V", &type, &address); },
-      [&](int32_t h) { return KXFREEVARIABLE(h, "V"); },
-      [&](int32_t h) { return KXFREEVARIABLELIST(h); },
-      [&](int32_t h) { return static_cast<int16_t>(-KXGETVARIABLECOUNT(h)); },  // -50
-      [&](int32_t h) { return KXSETVARIABLECALLBACKS(h, nullptr, nullptr, nullptr, 0); },
-  };
+  THandleCallOutputs out;
+  std::vector<THandleCall> calls = FormulaCalls(out);
+  for (THandleCall& call : VariableCalls(out)) calls.push_back(std::move(call));
+  calls.push_back([](int32_t h) { return static_cast<int16_t>(-KXGETVARIABLECOUNT(h)); });  // -50
   for (int32_t handle : {-1, 65535, -32768, emptied, emptied + 65536}) {
     for (std::size_t i = 0; i < calls.size(); ++i)
-      EXPECT_EQ(calls[i](handle), StatusInvalidHandle) << "call " << i << ", handle " << handle;
+      EXPECT_EQ(calls[i](handle), InvalidHandle) << "call " << i << ", handle " << handle;
   }
-  EXPECT_STREQ(text, "#");
+  EXPECT_STREQ(out.Text, "x");
 }
 
 struct TMessageCase { int16_t Code; uint16_t MaxLen; const char* Text; };

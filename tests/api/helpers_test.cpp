@@ -4,15 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "api_support.h"
 #include "kxeval.h"
 
 namespace {
 
-constexpr double DateFailValue = 36160.0;
+using namespace kxtest;
 
-std::string Text(const unsigned char* S) {
-  return S == nullptr ? "<null>" : std::string(reinterpret_cast<const char*>(S + 1), S[0]);
-}
+constexpr double DateFailValue = 36160.0;
 
 // A library string handed back inside an owning record, the one way hosts release it.
 void Release(unsigned char* S) {
@@ -35,13 +34,13 @@ TEST(StringHelpers, CreateLibraryStrings) {
 
   const std::string longText(300, 'x');
   unsigned char* cut = KXCREATESTRING(longText.c_str());
-  EXPECT_EQ(Text(cut), std::string(255, 'x'));
+  EXPECT_EQ(PasText(cut), std::string(255, 'x'));
   Release(cut);
   unsigned char* fromLpz = KXSTRINGFROMLPZ("abc");
-  EXPECT_EQ(Text(fromLpz), "abc");
+  EXPECT_EQ(PasText(fromLpz), "abc");
   unsigned char* copy = KXSTRINGFROMPAS(fromLpz);
   EXPECT_NE(copy, fromLpz);
-  EXPECT_EQ(Text(copy), "abc");
+  EXPECT_EQ(PasText(copy), "abc");
   Release(fromLpz);
   Release(copy);
 }
@@ -69,14 +68,14 @@ TEST(StringHelpers, ToPasStringCopiesIntoTheCallersBuffer) {
   std::memset(result, 0xEE, sizeof result);
   unsigned char* abc = KXCREATESTRING("abc");
   KXSTRINGTOPASSTRING(result, abc);
-  EXPECT_EQ(Text(result), "abc");
+  EXPECT_EQ(PasText(result), "abc");
   Release(abc);
   KXSTRINGTOPASSTRING(result, nullptr);
   EXPECT_EQ(result[0], 0);
   const std::string full(255, 'z');
   unsigned char* longest = KXCREATESTRING(full.c_str());
   KXSTRINGTOPASSTRING(result, longest);
-  EXPECT_EQ(Text(result), full);
+  EXPECT_EQ(PasText(result), full);
   Release(longest);
   KXSTRINGTOPASSTRING(nullptr, result);  // no buffer: nothing written
 }
@@ -118,11 +117,11 @@ TEST(DateHelpers, NullTextsGiveTheFallback) {
 TEST(DateHelpers, DateToPasStringWritesTheShortDateOnly) {
   unsigned char result[256];
   KXDATETOPASSTRING(result, 728652.75);
-  EXPECT_EQ(Text(result), "12/25/95");
+  EXPECT_EQ(PasText(result), "12/25/95");
   KXDATETOPASSTRING(result, 1.0);
-  EXPECT_EQ(Text(result), "1/1/01");
+  EXPECT_EQ(PasText(result), "1/1/01");
   KXDATETOPASSTRING(result, 1e300);  // no day count: the empty string
-  EXPECT_EQ(Text(result), "");
+  EXPECT_EQ(PasText(result), "");
   KXDATETOPASSTRING(nullptr, 728652.0);
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "api_support.h"
 #include "kxeval.h"
 
 extern "C" {
@@ -16,12 +17,7 @@ void HostGarbage(uint8_t, TExprValue*, TExprValue*, int16_t*, int32_t);
 
 namespace {
 
-constexpr int16_t StatusOk = 1;
-constexpr int16_t StatusUnknownIdentifier = 5;
-constexpr int16_t StatusInvalidFunction = 13;
-constexpr int16_t StatusOutOfRange = 19;
-constexpr int16_t StatusDuplicateIdentifier = 30;
-constexpr int16_t StatusInvalidType = 33;
+using namespace kxtest;
 
 // A C++ host whose function throws: the library must turn it into a status.
 void HostThrow(uint8_t, TExprValue*, TExprValue*, int16_t*, int32_t) {
@@ -34,13 +30,6 @@ void HostFreeCaller(uint8_t, TExprValue*, TExprValue* Result, int16_t*, int32_t 
   Result->Payload.Integer = KXFREEEXPRESSION(UserData);
 }
 
-// Frees its handle, so every test leaves the table as it found it.
-struct THandle {
-  explicit THandle(int32_t UserData = 0) : Value(KXINITEXPRESSION(UserData)) {}
-  ~THandle() { KXFREEEXPRESSION(Value); }
-  int32_t Value;
-};
-
 // Unregisters what a test registered, whatever way it ends.
 struct TRegistered {
   int16_t Id;
@@ -52,16 +41,6 @@ struct TRegistered {
   }
 };
 
-struct TResult { int16_t Status; std::string Text; };
-
-TResult Compute(int32_t Handle, const char* Formula) {
-  const int16_t set = KXSETEXPRESSION(Handle, Formula);
-  if (set != StatusOk) return {set, ""};
-  char buffer[256] = "";
-  const int16_t status = KXEVALUATE(Handle, buffer, 255);
-  return {status, buffer};
-}
-
 TEST(HostFunctions, IdsCountUpAlsoPastFailures) {
   const int16_t count = KXGETFUNCTIONCOUNT();
   TRegistered first("HOSTSUM", KX_FLOAT, "ff", 2, &HostSum);
@@ -70,15 +49,15 @@ TEST(HostFunctions, IdsCountUpAlsoPastFailures) {
   EXPECT_EQ(second.Id, first.Id + 1);
   EXPECT_EQ(KXGETFUNCTIONCOUNT(), count + 2);
   // Refusals after the name and procedure checks still use up an id.
-  EXPECT_EQ(KXREGISTERFUNCTION("SIN", KX_FLOAT, "f", 1, &HostSum), StatusDuplicateIdentifier);
-  EXPECT_EQ(KXREGISTERFUNCTION("PI", KX_FLOAT, "f", 1, &HostSum), StatusDuplicateIdentifier);
-  EXPECT_EQ(KXREGISTERFUNCTION("HOSTSUM", KX_FLOAT, "f", 1, &HostSum), StatusDuplicateIdentifier);
-  EXPECT_EQ(KXREGISTERFUNCTION("TOOFEW", KX_FLOAT, "ff", 3, &HostSum), StatusOutOfRange);
-  EXPECT_EQ(KXREGISTERFUNCTION("BADLETTER", KX_FLOAT, "fx", 1, &HostSum), StatusInvalidType);
-  EXPECT_EQ(KXREGISTERFUNCTION("BADRESULT", KX_NOVALUE, "f", 1, &HostSum), StatusInvalidType);
+  EXPECT_EQ(KXREGISTERFUNCTION("SIN", KX_FLOAT, "f", 1, &HostSum), DuplicateIdentifier);
+  EXPECT_EQ(KXREGISTERFUNCTION("PI", KX_FLOAT, "f", 1, &HostSum), DuplicateIdentifier);
+  EXPECT_EQ(KXREGISTERFUNCTION("HOSTSUM", KX_FLOAT, "f", 1, &HostSum), DuplicateIdentifier);
+  EXPECT_EQ(KXREGISTERFUNCTION("TOOFEW", KX_FLOAT, "ff", 3, &HostSum), OutOfRange);
+  EXPECT_EQ(KXREGISTERFUNCTION("BADLETTER", KX_FLOAT, "fx", 1, &HostSum), InvalidType);
+  EXPECT_EQ(KXREGISTERFUNCTION("BADRESULT", KX_NOVALUE, "f", 1, &HostSum), InvalidType);
   // A missing name or procedure is refused before an id is taken.
-  EXPECT_EQ(KXREGISTERFUNCTION(nullptr, KX_FLOAT, "f", 1, &HostSum), StatusInvalidFunction);
-  EXPECT_EQ(KXREGISTERFUNCTION("NOPROC", KX_FLOAT, "f", 1, nullptr), StatusInvalidFunction);
+  EXPECT_EQ(KXREGISTERFUNCTION(nullptr, KX_FLOAT, "f", 1, &HostSum), InvalidFunction);
+  EXPECT_EQ(KXREGISTERFUNCTION("NOPROC", KX_FLOAT, "f", 1, nullptr), InvalidFunction);
   TRegistered third("HOSTSUM3", KX_FLOAT, "ff", 1, &HostSum);
   EXPECT_EQ(third.Id, first.Id + 8);
   EXPECT_EQ(KXGETFUNCTIONCOUNT(), count + 3);
@@ -92,23 +71,23 @@ TEST(HostFunctions, AreCalledWithArgumentsAndUserData) {
   THandle handle(77);
   struct TCase { const char* Formula; int16_t Status; const char* Text; };
   const TCase cases[] = {
-      {"HOSTSUM(1.5, 2)", StatusOk, "3.5"},  // the Integer argument arrives as Float
-      {"hostsum(4)", StatusOk, "4"},
+      {"HOSTSUM(1.5, 2)", Ok, "3.5"},  // the Integer argument arrives as Float
+      {"hostsum(4)", Ok, "4"},
       {"HOSTSUM(1, 2, 3)", 0, ""},           // too many: a compile failure
-      {"PASS('abc') + 'd'", StatusOk, "abcd"},
-      {"PASS(2) * 3", StatusOk, "6"},
-      {"ECHOUSER()", StatusOk, "77"},
-      {"REFUSE(19)", StatusOutOfRange, ""},
+      {"PASS('abc') + 'd'", Ok, "abcd"},
+      {"PASS(2) * 3", Ok, "6"},
+      {"ECHOUSER()", Ok, "77"},
+      {"REFUSE(19)", OutOfRange, ""},
       {"REFUSE(4711)", 4711, ""},            // any code travels back
   };
   for (const TCase& c : cases) {
-    const TResult r = Compute(handle.Value, c.Formula);
+    const TOutcome r = Compute(handle.Id, c.Formula);
     if (c.Status == 0) {
-      EXPECT_NE(r.Status, StatusOk) << c.Formula;
+      EXPECT_NE(r.Status, Ok) << c.Formula;
       continue;
     }
     EXPECT_EQ(r.Status, c.Status) << c.Formula;
-    if (c.Status == StatusOk) {
+    if (c.Status == Ok) {
       EXPECT_EQ(r.Text, c.Text) << c.Formula;
     }
   }
@@ -118,9 +97,9 @@ TEST(HostFunctions, FailuresOfTheHostNeverEscape) {
   TRegistered thrower("THROWER", KX_FLOAT, "", 0, &HostThrow);
   TRegistered garbage("GARBAGE", KX_FLOAT, "", 0, &HostGarbage);
   THandle handle;
-  EXPECT_NE(Compute(handle.Value, "THROWER()").Status, StatusOk);
-  Compute(handle.Value, "GARBAGE()");  // whatever it reports, the library stays up
-  EXPECT_EQ(Compute(handle.Value, "1+1").Text, "2");
+  EXPECT_NE(Compute(handle.Id, "THROWER()").Status, Ok);
+  Compute(handle.Id, "GARBAGE()");  // whatever it reports, the library stays up
+  EXPECT_EQ(Compute(handle.Id, "1+1").Text, "2");
 }
 
 TEST(HostFunctions, CannotFreeTheExpressionThatCallsThem) {
@@ -128,50 +107,50 @@ TEST(HostFunctions, CannotFreeTheExpressionThatCallsThem) {
   const int32_t lowest = KXINITEXPRESSION(0);
   KXFREEEXPRESSION(lowest);
   THandle owner(lowest);  // the lowest free slot again: its UserData is its own handle
-  ASSERT_EQ(owner.Value, lowest);
-  EXPECT_EQ(Compute(owner.Value, "FREECALLER()").Text, "51");
-  EXPECT_EQ(Compute(owner.Value, "1+1").Text, "2");  // still there
+  ASSERT_EQ(owner.Id, lowest);
+  EXPECT_EQ(Compute(owner.Id, "FREECALLER()").Text, "51");
+  EXPECT_EQ(Compute(owner.Id, "1+1").Text, "2");  // still there
 }
 
 TEST(HostFunctions, UnregisteredByIdWhileCompiledFormulasKeepRunning) {
   TRegistered sum("HOSTSUM", KX_FLOAT, "ff", 2, &HostSum);
   TRegistered other("HOSTOTHER", KX_FLOAT, "ff", 2, &HostSum);
   THandle handle;
-  ASSERT_EQ(KXSETEXPRESSION(handle.Value, "HOSTSUM(1, 2)"), StatusOk);
+  ASSERT_EQ(KXSETEXPRESSION(handle.Id, "HOSTSUM(1, 2)"), Ok);
   const int16_t count = KXGETFUNCTIONCOUNT();
-  EXPECT_EQ(KXUNREGISTERFUNCTION(sum.Id), StatusOk);
+  EXPECT_EQ(KXUNREGISTERFUNCTION(sum.Id), Ok);
   EXPECT_EQ(KXGETFUNCTIONCOUNT(), count - 1);
-  EXPECT_EQ(KXUNREGISTERFUNCTION(sum.Id), StatusOk);  // already gone: still 1
+  EXPECT_EQ(KXUNREGISTERFUNCTION(sum.Id), Ok);  // already gone: still 1
   double result = 0;
-  EXPECT_EQ(KXGETFLOATRESULT(handle.Value, &result), StatusOk);
+  EXPECT_EQ(KXGETFLOATRESULT(handle.Id, &result), Ok);
   EXPECT_EQ(result, 3.0);
-  EXPECT_EQ(KXREPARSEEXPRESSION(handle.Value), StatusUnknownIdentifier);
-  EXPECT_EQ(Compute(handle.Value, "HOSTOTHER(1, 2)").Text, "3");  // nothing else went
+  EXPECT_EQ(KXREPARSEEXPRESSION(handle.Id), UnknownIdentifier);
+  EXPECT_EQ(Compute(handle.Id, "HOSTOTHER(1, 2)").Text, "3");  // nothing else went
   // Built-ins cannot be removed.
   for (int16_t id : {7000, 8999, 0, -1, -32768})
-    EXPECT_EQ(KXUNREGISTERFUNCTION(id), StatusInvalidFunction) << id;
+    EXPECT_EQ(KXUNREGISTERFUNCTION(id), InvalidFunction) << id;
   EXPECT_EQ(KXGETFUNCTIONCOUNT(), count - 1);
-  EXPECT_EQ(Compute(handle.Value, "ABS(-2)").Text, "2");
+  EXPECT_EQ(Compute(handle.Id, "ABS(-2)").Text, "2");
 }
 
 TEST(HostFunctions, PrototypesInUpperCase) {
   TRegistered host("HOSTMIX", KX_STRING, "sfi", 1, &HostPass);
   struct TCase { const char* Name; int16_t Status; const char* Signature; uint8_t MinArgs; };
   const TCase cases[] = {
-      {"atan2", StatusOk, "FF", 2}, {"ROUND", StatusOk, "FI", 1}, {"NOW", StatusOk, "", 0},
-      {"hostmix", StatusOk, "SFI", 1}, {"SUM", StatusOk, "FFFFFFFFFFFFFFFF", 1},
-      {"NOSUCH", StatusInvalidFunction, "", 0}, {"PI", StatusInvalidFunction, "", 0},
-      {"AND", StatusInvalidFunction, "", 0}, {nullptr, StatusInvalidFunction, "", 0}};
+      {"atan2", Ok, "FF", 2}, {"ROUND", Ok, "FI", 1}, {"NOW", Ok, "", 0},
+      {"hostmix", Ok, "SFI", 1}, {"SUM", Ok, "FFFFFFFFFFFFFFFF", 1},
+      {"NOSUCH", InvalidFunction, "", 0}, {"PI", InvalidFunction, "", 0},
+      {"AND", InvalidFunction, "", 0}, {nullptr, InvalidFunction, "", 0}};
   for (const TCase& c : cases) {
     char signature[18] = "#";
     uint8_t minArgs = 99;
     ASSERT_EQ(KXGETFUNCTIONPROTO(c.Name, 0, signature, &minArgs), c.Status)
         << (c.Name ? c.Name : "null");
-    if (c.Status != StatusOk) continue;
+    if (c.Status != Ok) continue;
     EXPECT_STREQ(signature, c.Signature) << c.Name;
     EXPECT_EQ(minArgs, c.MinArgs) << c.Name;
   }
-  EXPECT_EQ(KXGETFUNCTIONPROTO("ABS", 0, nullptr, nullptr), StatusOk);
+  EXPECT_EQ(KXGETFUNCTIONPROTO("ABS", 0, nullptr, nullptr), Ok);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <ostream>
@@ -13,26 +12,8 @@
 
 #include "kxeval.h"
 
-// Live allocations of the process: the library allocates through operator new only, so
-// a leak shows here as a count that grows with the number of evaluations.
-namespace {
-long LiveAllocations = 0;
-}
-void* operator new(std::size_t Size) {
-  void* p = std::malloc(Size == 0 ? 1 : Size);
-  if (p == nullptr) throw std::bad_alloc();
-  ++LiveAllocations;
-  return p;
-}
-// The replacement pair is malloc and free on purpose; GCC cannot see that they match.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* P) noexcept {
-  if (P != nullptr) --LiveAllocations;
-  std::free(P);
-}
-void operator delete(void* P, std::size_t) noexcept { operator delete(P); }
+// Live allocations of the process (live_allocations.cpp).
+long LiveAllocations();
 
 namespace {
 
@@ -131,7 +112,9 @@ TEST_P(Nesting, HoldsOrIsRefusedCleanly) {
   const TNestingCase& c = GetParam();
   THandle h;
   ASSERT_EQ(KXSETEXPRESSION(h.Id, c.Formula.c_str()), c.Status);
-  if (c.Status == Ok) EXPECT_EQ(Evaluate(h.Id).Text, c.Text);
+  if (c.Status == Ok) {
+    EXPECT_EQ(Evaluate(h.Id).Text, c.Text);
+  }
 }
 // The operator stack holds 15 pending operators or parentheses; calls nest 256 deep.
 INSTANTIATE_TEST_SUITE_P(Limits, Nesting, ::testing::Values(
@@ -142,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Limits, Nesting, ::testing::Values(
     TNestingCase{Nested("-", 15, "1", ""), Ok, "-1"},
     TNestingCase{Nested("-", 16, "1", ""), FormulaTooComplex, ""},
     TNestingCase{Nested("NOT ", 16, "TRUE", ""), FormulaTooComplex, ""},
-    TNestingCase{Nested("2^", 15, "1", ""), Ok, "2"},
-    TNestingCase{Nested("2^", 16, "1", ""), FormulaTooComplex, ""},
+    TNestingCase{Nested("1^", 15, "2", ""), Ok, "1"},
+    TNestingCase{Nested("1^", 16, "2", ""), FormulaTooComplex, ""},
     TNestingCase{Nested("ABS(", 256, "-3", ")"), Ok, "3"},
     TNestingCase{Nested("ABS(", 257, "-3", ")"), FormulaTooComplex, ""},
     TNestingCase{Nested("ABS(", 5000, "-3", ")"), FormulaTooComplex, ""},
@@ -238,8 +221,10 @@ TEST(Limits, LongestStringsThroughEveryStringFunction) {
           continue;
         }
         ++called;
-        if (v.Type == KX_STRING && v.Payload.String != nullptr)
-          EXPECT_LE(v.Payload.String[0], 255) << call;
+        const unsigned char* string = v.Payload.String;  // no reference into the packed record
+        if (v.Type == KX_STRING) {
+          EXPECT_NE(string, nullptr) << call;
+        }
         KXFREEVALUE(&v);
         EXPECT_EQ(Evaluate(h.Id).Status, Ok) << call;
       }
@@ -319,11 +304,18 @@ TEST(Limits, AMillionStringEvaluationsLeaveMemoryFlat) {
     return status;
   };
   for (int32_t i = 0; i < 100; ++i) ASSERT_EQ(cycle(i), Ok);
-  const long before = LiveAllocations;
+  const long before = LiveAllocations();
   for (int32_t i = 0; i < 1000000; ++i)
     if (cycle(i) != Ok) FAIL() << "cycle " << i;
-  EXPECT_LE(LiveAllocations - before, 16);
-  EXPECT_GE(LiveAllocations - before, -16);
+  const long after = LiveAllocations();
+  // Under a tool that brings its own allocator the count stands still; the tool then
+  // judges leaks itself.
+  void* volatile probe = ::operator new(16);
+  const bool counted = LiveAllocations() != after;
+  ::operator delete(probe);
+  if (!counted) GTEST_SKIP() << "allocations are not counted here";
+  EXPECT_LE(after - before, 16);
+  EXPECT_GE(after - before, -16);
 }
 
 }  // namespace

@@ -8,37 +8,13 @@
 #include <ostream>
 #include <string>
 
+#include "api_support.h"
 #include "kxeval.h"
 
 namespace {
 
-constexpr int16_t Ok = 1, ParenthesisExpected = 2, DivisionByZero = 14, DomainError = 20,
-                  Overflow = 22, Undefined = 25;
-constexpr uint8_t TypeInteger = 0, TypeFloat = 3;
+using namespace kxtest;
 constexpr double Pi = 3.141592653589793;
-
-// Compiles and runs one formula on a handle of its own, keeping the exact result record.
-struct TRun {
-  int16_t Status = 0;
-  uint8_t Type = 14;
-  double Float = 0;
-  int32_t Integer = 0;
-};
-TRun RunFormula(const std::string& Formula) {
-  TRun run;
-  const int32_t handle = KXINITEXPRESSION(0);
-  run.Status = KXSETEXPRESSION(handle, Formula.c_str());
-  if (run.Status == Ok) {
-    TExprValue value;
-    run.Status = KXEVALUATEPRIM(handle, &value);
-    run.Type = value.Type;
-    if (value.Type == TypeFloat) run.Float = value.Payload.Float;
-    if (value.Type == TypeInteger) run.Integer = value.Payload.Integer;
-    KXFREEVALUE(&value);
-  }
-  KXFREEEXPRESSION(handle);
-  return run;
-}
 
 // Expected within a few units in the last place of a double; Ulps 0 asks for equality.
 struct TMathCase {
@@ -59,7 +35,7 @@ TEST_P(MathCases, GiveTheValueOrTheStatus) {
   const TRun run = RunFormula(c.Formula);
   ASSERT_EQ(run.Status, c.Status);
   if (c.Status != Ok) return;
-  ASSERT_EQ(run.Type, TypeFloat);
+  ASSERT_EQ(run.Type, KX_FLOAT);
   if (c.Ulps == 0) {
     EXPECT_EQ(run.Float, c.Expected);
   } else {
@@ -83,18 +59,18 @@ INSTANTIATE_TEST_SUITE_P(SignAndRounding, MathCases, ::testing::Values(
     Exact("ROUND(1.0E300, 20)", 1e300)));
 
 INSTANTIATE_TEST_SUITE_P(PowersAndLogarithms, MathCases, ::testing::Values(
-    Exact("SQR(-3)", 9), Fails("SQR(1.0E200)", Overflow),
+    Exact("SQR(-3)", 9), Fails("SQR(1.0E200)", FloatOverflow),
     Exact("SQRT(0)", 0), Near("SQRT(2)", std::sqrt(2.0)), Fails("SQRT(-1)", DomainError),
     Near("EXP(1)", std::exp(1.0)), Near("EXP(709)", std::exp(709.0)),
-    Fails("EXP(710)", Overflow), Exact("EXP(-1000)", 0),  // underflow is no failure
+    Fails("EXP(710)", FloatOverflow), Exact("EXP(-1000)", 0),  // underflow is no failure
     Near("LN(10)", std::log(10.0)), Fails("LN(0)", DomainError), Fails("LN(-1)", DomainError),
     Exact("LOG(100)", 2), Exact("LOG(1000)", 3), Exact("LOG(8, 2)", 3),
     Exact("LOG(8, 65538)", 3), Near("LOG(10, 3)", std::log(10.0) / std::log(3.0)),
     Fails("LOG(8, 1)", DivisionByZero), Fails("LOG(8, 0)", DivisionByZero),
-    Fails("LOG(8, -2)", Undefined), Fails("LOG(-1, 2)", DomainError),
+    Fails("LOG(8, -2)", UndefinedFloat), Fails("LOG(-1, 2)", DomainError),
     Exact("FACT(0)", 1), Exact("FACT(-5)", 1), Exact("FACT(5)", 120),
     Exact("FACT(65541)", 120), Near("FACT(170)", 7.257415615307999e306),
-    Fails("FACT(171)", Overflow), Fails("FACT(32767)", Overflow)));
+    Fails("FACT(171)", FloatOverflow), Fails("FACT(32767)", FloatOverflow)));
 
 INSTANTIATE_TEST_SUITE_P(Circular, MathCases, ::testing::Values(
     Exact("DEGREES(180)", Pi), Exact("RADIANS(PI)", 180),  // the names are swapped on purpose
@@ -116,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Circular, MathCases, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(Hyperbolic, MathCases, ::testing::Values(
     Near("SINH(1)", std::sinh(1.0)), Near("SINH(1.0E-10)", std::sinh(1e-10)),
     Near("COSH(1)", std::cosh(1.0)), Near("TANH(0.5)", std::tanh(0.5)),
-    Fails("SINH(1000)", Overflow), Fails("COSH(-1000)", Overflow), Exact("TANH(1000)", 1),
+    Fails("SINH(1000)", FloatOverflow), Fails("COSH(-1000)", FloatOverflow), Exact("TANH(1000)", 1),
     Near("COTH(1)", 1 / std::tanh(1.0)), Fails("COTH(0)", DivisionByZero),
     Exact("SECH(0)", 1), Near("SECH(1)", 1 / std::cosh(1.0)), Exact("SECH(20000)", 0),
     Near("CSCH(1)", 1 / std::sinh(1.0)), Near("CSCH(-0.001)", 1 / std::sinh(-0.001)),
@@ -127,9 +103,9 @@ INSTANTIATE_TEST_SUITE_P(Hyperbolic, MathCases, ::testing::Values(
     Fails("ATANH(-1)", DomainError),
     Near("ACOTH(2)", std::atanh(0.5)), Near("ACOTH(-3)", std::atanh(-1.0 / 3)),
     Fails("ACOTH(1)", DomainError), Fails("ACOTH(-1)", DomainError),
-    Fails("ACOTH(0.5)", Undefined),  // the logarithm of a negative number
+    Fails("ACOTH(0.5)", UndefinedFloat),  // the logarithm of a negative number
     Near("ASECH(0.5)", std::acosh(2.0)), Exact("ASECH(1)", 0), Fails("ASECH(2)", DomainError),
-    Fails("ASECH(0)", DivisionByZero), Fails("ASECH(-0.5)", Undefined),
+    Fails("ASECH(0)", DivisionByZero), Fails("ASECH(-0.5)", UndefinedFloat),
     Near("ACSCH(2)", std::asinh(0.5)), Near("ACSCH(-2)", std::asinh(-0.5)),
     Fails("ACSCH(0)", DivisionByZero)));
 
@@ -142,10 +118,10 @@ INSTANTIATE_TEST_SUITE_P(Aggregates, MathCases, ::testing::Values(
     Exact("MIN(1.75E308)", 1.75e308), Exact("MAX(-1.75E308)", -1.75e308),  // one of the arguments
     Exact("SUM(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16)", 136),
     Fails("SUM(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17)", ParenthesisExpected),
-    Fails("SUM(1.0E308, 1.0E308)", Overflow),
-    Fails("SUM(1.0E308, 1.0E308, -1.0E308)", Overflow),  // the running value overflows
-    Fails("PRODUCT(1.0E200, 1.0E200, 1.0E-200)", Overflow),
-    Near("AVG(1, 2, 4)", 7.0 / 3), Fails("AVG(1.0E308, 1.0E308)", Overflow)));
+    Fails("SUM(1.0E308, 1.0E308)", FloatOverflow),
+    Fails("SUM(1.0E308, 1.0E308, -1.0E308)", FloatOverflow),  // the running value overflows
+    Fails("PRODUCT(1.0E200, 1.0E200, 1.0E-200)", FloatOverflow),
+    Near("AVG(1, 2, 4)", 7.0 / 3), Fails("AVG(1.0E308, 1.0E308)", FloatOverflow)));
 
 TEST(MathFunctions, SgnIsAnInteger) {
   const struct { const char* Formula; int32_t Sign; } cases[] = {
@@ -153,7 +129,7 @@ TEST(MathFunctions, SgnIsAnInteger) {
   for (const auto& c : cases) {
     const TRun run = RunFormula(c.Formula);
     ASSERT_EQ(run.Status, Ok) << c.Formula;
-    EXPECT_EQ(run.Type, TypeInteger) << c.Formula;
+    EXPECT_EQ(run.Type, KX_INTEGER) << c.Formula;
     EXPECT_EQ(run.Integer, c.Sign) << c.Formula;
   }
 }
@@ -183,19 +159,6 @@ TEST(MathFunctions, RandStaysInItsRanges) {
 
 // What a host sees of the math and miscellaneous groups: every name once, with its result
 // type, signature and minimum.
-struct TProto {
-  uint8_t ResultType;
-  std::string Signature;
-  uint8_t MinArgs;
-  int Seen;
-};
-std::map<std::string, TProto> Enumerated;
-void Collect(const char* Name, uint8_t ResultType, const char* Signature, uint8_t MinArgs,
-             int32_t) {
-  TProto& proto = Enumerated[Name];
-  proto = {ResultType, Signature == nullptr ? "" : Signature, MinArgs, proto.Seen + 1};
-}
-
 TEST(MathFunctions, GroupsAreEnumeratedOnceWithTheirPrototypes) {
   const std::string f16(16, 'F');
   const struct { const char* Name; uint8_t Result; std::string Signature; uint8_t Min; } rows[] = {
@@ -214,16 +177,16 @@ TEST(MathFunctions, GroupsAreEnumeratedOnceWithTheirPrototypes) {
       {"ASC", 0, "C", 1}, {"CHAR", 4, "I", 1}, {"CHOOSE", 11, "I" + std::string(15, 'A'), 2},
       {"CODE", 0, "C", 1}, {"ISEVEN", 1, "I", 1}, {"ISODD", 1, "I", 1}, {"STR", 4, "AI", 1},
       {"VAL", 3, "S", 1}};
-  Enumerated.clear();
-  ASSERT_EQ(KXENUMFUNCTIONS(&Collect, 0), Ok);
+  std::map<std::string, TEnumerated> enumerated;
+  ASSERT_EQ(EnumerateFunctions(enumerated), Ok);
   int total = 0;
-  for (const auto& entry : Enumerated) total += entry.second.Seen;
+  for (const auto& entry : enumerated) total += entry.second.Seen;
   EXPECT_EQ(total, KXGETFUNCTIONCOUNT());
   for (const auto& row : rows) {
-    const auto found = Enumerated.find(row.Name);
-    ASSERT_NE(found, Enumerated.end()) << row.Name;
-    const TProto& proto = found->second;
-    EXPECT_EQ(proto.Seen, 1) << row.Name;
+    const auto found = enumerated.find(row.Name);
+    ASSERT_NE(found, enumerated.end()) << row.Name;
+    EXPECT_EQ(found->second.Seen, 1) << row.Name;
+    const TPrototype& proto = found->second.Prototype;
     EXPECT_EQ(proto.ResultType, row.Result) << row.Name;
     EXPECT_EQ(proto.Signature, row.Signature) << row.Name;
     EXPECT_EQ(proto.MinArgs, row.Min) << row.Name;

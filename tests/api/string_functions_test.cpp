@@ -2,40 +2,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
 
+#include "api_support.h"
 #include "kxeval.h"
 
 namespace {
 
-constexpr int16_t Ok = 1, ParameterExpected = 9, TypeMismatch = 10;
-constexpr uint8_t TypeInteger = 0, TypeBoolean = 1, TypeString = 4, TypeDate = 9;
-
-struct TEvalResult {
-  int16_t Status;
-  uint8_t Type;
-  std::string Text;
-};
-TEvalResult Eval(const std::string& Formula) {
-  char buffer[256] = {};
-  uint8_t type = 14;
-  const int16_t status = KXEVALEXPRESSION(Formula.c_str(), &type, buffer, 255);
-  return {status, type, buffer};
-}
+using namespace kxtest;
 
 const std::string X255(255, 'x');
 
 struct TStringCase {
   std::string Formula;
   std::string Text;
-  uint8_t Type = TypeString;
+  uint8_t Type = KX_STRING;
 };
 void PrintTo(const TStringCase& c, std::ostream* os) { *os << c.Formula; }
 TStringCase Count(std::string Formula, std::string Text) {
-  return {std::move(Formula), std::move(Text), TypeInteger};
+  return {std::move(Formula), std::move(Text), KX_INTEGER};
 }
 
 class StringFunctions : public ::testing::TestWithParam<TStringCase> {};
@@ -136,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(WordsAndSounds, StringFunctions, ::testing::Values(
     TStringCase{"SOUNDEX('Smith')", "S53"}, TStringCase{"SOUNDEX('A')", "A"},
     TStringCase{"SOUNDEX('washington')", "W25235"},  // neither padded nor cut
     TStringCase{"SOUNDEX('1bb')", "1"}, TStringCase{"SOUNDEX('')", ""},
-    TStringCase{"SOUNDALIKE('Smith', 'Smyth')", "TRUE", TypeBoolean},
-    TStringCase{"SOUNDALIKE('Smith', 'Smitz')", "FALSE", TypeBoolean}));
+    TStringCase{"SOUNDALIKE('Smith', 'Smyth')", "TRUE", KX_BOOLEAN},
+    TStringCase{"SOUNDALIKE('Smith', 'Smitz')", "FALSE", KX_BOOLEAN}));
 
 INSTANTIATE_TEST_SUITE_P(Extremes, StringFunctions, ::testing::Values(
     TStringCase{"MAXSTR('b', 'abc')", "b"}, TStringCase{"MINSTR('b', 'abc')", "abc"},
@@ -147,19 +134,20 @@ INSTANTIATE_TEST_SUITE_P(Extremes, StringFunctions, ::testing::Values(
     TStringCase{"MINSTR('a', 'B')", "B"},
     TStringCase{"MAXSTR('b','c','d','e','f','g','h','i','j','k','l','m','n','o','p','q')", "q"},
     TStringCase{"MINSTR('q','p','o','n','m','l','k','j','i','h','g','f','e','d','c','b')", "b"},
-    // MINSTR starts from four characters of code 255, nothing smaller stays that.
     TStringCase{"MINSTR(REPLICATE(CHAR(255), 5), REPLICATE(CHAR(255), 4))",
                 std::string(4, '\xFF')},
+    // The result is always an argument: it once started from four characters of code
+    // 255 and returned them for arguments that all sort above them.
     TStringCase{"MINSTR(REPLICATE(CHAR(255), 5), REPLICATE(CHAR(255), 6))",
-                std::string(4, '\xFF')}));
+                std::string(5, '\xFF')}));
 
 INSTANTIATE_TEST_SUITE_P(Iif, StringFunctions, ::testing::Values(
-    TStringCase{"IIF(TRUE, 1, 'x')", "1", TypeInteger},
-    TStringCase{"IIF(FALSE, 1, 'x')", "x", TypeString},
-    TStringCase{"IIF(1 > 2, 'yes', 'no')", "no", TypeString},
-    TStringCase{"IIF(TRUE, DATE(12, 25, 1995), 0)", "12/25/95", TypeDate},
-    TStringCase{"IIF(TRUE, 1, 'x') + 1", "2", TypeInteger},
-    TStringCase{"UPPER(IIF(FALSE, 1, 'x'))", "X", TypeString}));
+    TStringCase{"IIF(TRUE, 1, 'x')", "1", KX_INTEGER},
+    TStringCase{"IIF(FALSE, 1, 'x')", "x", KX_STRING},
+    TStringCase{"IIF(1 > 2, 'yes', 'no')", "no", KX_STRING},
+    TStringCase{"IIF(TRUE, DATE(12, 25, 1995), 0)", "12/25/95", KX_DATE},
+    TStringCase{"IIF(TRUE, 1, 'x') + 1", "2", KX_INTEGER},
+    TStringCase{"UPPER(IIF(FALSE, 1, 'x'))", "X", KX_STRING}));
 
 struct TRefusal {
   const char* Formula;
@@ -174,72 +162,46 @@ INSTANTIATE_TEST_SUITE_P(ArgumentCounts, StringRefusals, ::testing::Values(
     TRefusal{"IIF(TRUE, 1)", ParameterExpected},
     TRefusal{"FIRST('2', 'abc')", TypeMismatch}));
 
-// What enumeration shows of each function: result type, canonical signature, minimum.
-struct TPrototype {
-  uint8_t ResultType;
-  std::string Signature;
-  uint8_t MinArgs;
-  bool operator==(const TPrototype& Other) const {
-    return ResultType == Other.ResultType && Signature == Other.Signature &&
-           MinArgs == Other.MinArgs;
-  }
-};
-std::ostream& operator<<(std::ostream& os, const TPrototype& p) {
-  return os << int(p.ResultType) << ' ' << p.Signature << ' ' << int(p.MinArgs);
-}
-std::map<std::string, TPrototype> Enumerated;
-void Collect(const char* Name, uint8_t ResultType, const char* Signature, uint8_t MinArgs, int32_t) {
-  Enumerated[Name] = {ResultType, Signature, MinArgs};
-}
-
 TEST(StringFunctions, AreRegisteredWithTheirPrototypes) {
-  constexpr uint8_t Any = 11;
   const std::string Sixteen(16, 'S');
-  const std::map<std::string, TPrototype> expected = {
-      {"CLEAN", {TypeString, "S", 1}},        {"EXTRACT", {TypeString, "ISS", 3}},
-      {"FIRST", {TypeString, "IS", 2}},       {"IIF", {Any, "BAA", 3}},
-      {"LAST", {TypeString, "IS", 2}},        {"LOWER", {TypeString, "S", 1}},
-      {"LTRIM", {TypeString, "SS", 1}},       {"MID", {TypeString, "SII", 2}},
-      {"PADCENTER", {TypeString, "SIS", 3}},  {"PADLEFT", {TypeString, "SIS", 3}},
-      {"PADRIGHT", {TypeString, "SIS", 3}},   {"PROPER", {TypeString, "S", 1}},
-      {"REPLACE", {TypeString, "SSS", 3}},    {"REPLICATE", {TypeString, "SI", 2}},
-      {"RTRIM", {TypeString, "SS", 1}},       {"SOUNDALIKE", {TypeBoolean, "SS", 2}},
-      {"SOUNDEX", {TypeString, "S", 1}},      {"INSERT", {TypeString, "SSI", 3}},
-      {"MAXSTR", {TypeString, Sixteen, 2}},   {"MINSTR", {TypeString, Sixteen, 2}},
-      {"LENGTH", {TypeInteger, "S", 1}},      {"FIND", {TypeInteger, "SSI", 2}},
-      {"TRIM", {TypeString, "SS", 1}},        {"UPPER", {TypeString, "S", 1}},
-      {"WORDCOUNT", {TypeInteger, "SS", 2}}};
-  Enumerated.clear();
-  ASSERT_EQ(KXENUMFUNCTIONS(&Collect, 0), Ok);
-  for (const auto& [name, prototype] : expected) {
-    const auto found = Enumerated.find(name);
-    ASSERT_NE(found, Enumerated.end()) << name;
-    EXPECT_EQ(found->second, prototype) << name;
-  }
+  ExpectPrototypes({
+      {"CLEAN", {KX_STRING, "S", 1}},        {"EXTRACT", {KX_STRING, "ISS", 3}},
+      {"FIRST", {KX_STRING, "IS", 2}},       {"IIF", {KX_ANY, "BAA", 3}},
+      {"LAST", {KX_STRING, "IS", 2}},        {"LOWER", {KX_STRING, "S", 1}},
+      {"LTRIM", {KX_STRING, "SS", 1}},       {"MID", {KX_STRING, "SII", 2}},
+      {"PADCENTER", {KX_STRING, "SIS", 3}},  {"PADLEFT", {KX_STRING, "SIS", 3}},
+      {"PADRIGHT", {KX_STRING, "SIS", 3}},   {"PROPER", {KX_STRING, "S", 1}},
+      {"REPLACE", {KX_STRING, "SSS", 3}},    {"REPLICATE", {KX_STRING, "SI", 2}},
+      {"RTRIM", {KX_STRING, "SS", 1}},       {"SOUNDALIKE", {KX_BOOLEAN, "SS", 2}},
+      {"SOUNDEX", {KX_STRING, "S", 1}},      {"INSERT", {KX_STRING, "SSI", 3}},
+      {"MAXSTR", {KX_STRING, Sixteen, 2}},   {"MINSTR", {KX_STRING, Sixteen, 2}},
+      {"LENGTH", {KX_INTEGER, "S", 1}},      {"FIND", {KX_INTEGER, "SSI", 2}},
+      {"TRIM", {KX_STRING, "SS", 1}},        {"UPPER", {KX_STRING, "S", 1}},
+      {"WORDCOUNT", {KX_INTEGER, "SS", 2}}});
 }
 
 // A host's get callback may hand a borrowed String with a null pointer: it reads as the
 // empty text.
 int16_t FindS(const char*, uint8_t* VarType, int32_t* Data, int32_t) {
-  *VarType = TypeString;
+  *VarType = KX_STRING;
   *Data = 0;
   return Ok;
 }
 int16_t GetNullString(const char*, TExprValue* Value, int32_t, int32_t) {
   Value->Flags = 0;
-  Value->Type = TypeString;
+  Value->Type = KX_STRING;
   Value->Payload.String = nullptr;
   return Ok;
 }
 
 TEST(StringFunctionsOnHostValues, NullStringReadsAsEmpty) {
-  const int32_t handle = KXINITEXPRESSION(0);
-  ASSERT_EQ(KXSETVARIABLECALLBACKS(handle, &FindS, &GetNullString, nullptr, 0), Ok);
-  ASSERT_EQ(KXSETEXPRESSION(handle, "LENGTH(UPPER(S)) + FIND('a', S) + LENGTH(SOUNDEX(S))"), Ok);
+  const THandle handle;
+  ASSERT_EQ(KXSETVARIABLECALLBACKS(handle.Id, &FindS, &GetNullString, nullptr, 0), Ok);
+  ASSERT_EQ(KXSETEXPRESSION(handle.Id, "LENGTH(UPPER(S)) + FIND('a', S) + LENGTH(SOUNDEX(S))"),
+            Ok);
   int32_t n = -1;
-  EXPECT_EQ(KXGETINTEGERRESULT(handle, &n), Ok);
+  EXPECT_EQ(KXGETINTEGERRESULT(handle.Id, &n), Ok);
   EXPECT_EQ(n, 0);
-  KXFREEEXPRESSION(handle);
 }
 
 }  // namespace

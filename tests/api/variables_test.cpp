@@ -11,39 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "kxeval.h"
 
 namespace {
 
-constexpr int16_t Ok = 1, SyntaxError = 3, UnknownIdentifier = 5, TypeMismatch = 10,
-                  MissingVariable = 12, DivisionByZero = 14, FloatError = 21,
-                  DuplicateIdentifier = 30, ConversionError = 32, InvalidType = 33,
-                  InvalidHandle = 50;
-
-struct THandle {
-  THandle() : Id(KXINITEXPRESSION(0)) {}
-  ~THandle() { KXFREEEXPRESSION(Id); }
-  THandle(const THandle&) = delete;
-  THandle& operator=(const THandle&) = delete;
-  int32_t Id;
-};
-
-std::string Evaluated(int32_t Handle, int16_t* Status = nullptr) {
-  char buffer[256] = "untouched";
-  const int16_t status = KXEVALUATE(Handle, buffer, 255);
-  if (Status != nullptr) *Status = status;
-  return buffer;
-}
+using namespace kxtest;
 
 std::string VariableText(int32_t Handle, const char* Name) {
   char buffer[256] = "untouched";
   const int16_t status = KXGETVARASSTRING(Handle, Name, buffer, 255);
   return status == Ok ? buffer : "status " + std::to_string(status);
 }
-
-// Payloads by value: the record is packed, so its members cannot be bound by reference.
-int32_t IntegerOf(const TExprValue& Value) { return Value.Payload.Integer; }
-double FloatOf(const TExprValue& Value) { return Value.Payload.Float; }
 
 std::vector<std::string> PeekOrder(int32_t Handle) {
   std::vector<std::string> names;
@@ -143,7 +122,7 @@ TEST(OwnVariables, AreBoundAtCompileTimeAndReadAtEachEvaluation) {
   EXPECT_EQ(Evaluated(h.Id), "4");
   // Functions and constants are resolved first: a variable named like one stays hidden.
   ASSERT_EQ(KXADDVARIABLE(h.Id, "Rate", KX_FLOAT), Ok);
-  EXPECT_EQ(KXSETEXPRESSION(h.Id, "rate*2"), 2);  // RATE is a function: "(" expected
+  EXPECT_EQ(KXSETEXPRESSION(h.Id, "rate*2"), ParenthesisExpected);  // RATE is a function
 }
 
 TEST(OwnVariables, ADivisorOfZeroFailsUntilItChanges) {
@@ -209,6 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
                    [](int32_t h) { return KXSETINTEGERVARIABLE(h, "V", 2); }, Ok, "2"},
         TStoreCase{"FloatIntoInteger", KX_INTEGER,
                    [](int32_t h) { return KXSETFLOATVARIABLE(h, "V", 2.7); }, Ok, "2"},
+        // A number beyond 32 bits fails as the conversion it is, as text beyond them does.
+        TStoreCase{"FloatTooLargeForInteger", KX_INTEGER,
+                   [](int32_t h) { return KXSETFLOATVARIABLE(h, "V", 1e10); }, ConversionError,
+                   "7"},
+        TStoreCase{"TextTooLargeForInteger", KX_INTEGER,
+                   [](int32_t h) { return KXSETVARFROMSTRING(h, "V", "1e10"); },
+                   ConversionError, "7"},
         TStoreCase{"StringIntoInteger", KX_INTEGER,
                    [](int32_t h) { return KXSETSTRINGVARIABLE(h, "V", "5"); }, TypeMismatch,
                    "7"},
@@ -297,7 +283,7 @@ TEST(OwnVariables, PeekWalksTheListByPosition) {
   EXPECT_STREQ(name, "Cou");
   EXPECT_EQ(KXPEEKVARIABLE(h.Id, 0, name, 7, &value), Ok);
   EXPECT_EQ(value.Type, KX_INTEGER);
-  EXPECT_EQ(IntegerOf(value), 42);
+  EXPECT_EQ(Read(value.Payload.Integer), 42);
   for (const int16_t index : {int16_t{1}, int16_t{-1}})
     EXPECT_EQ(KXPEEKVARIABLE(h.Id, index, name, 7, &value), MissingVariable);
   EXPECT_EQ(KXPEEKVARIABLE(h.Id, 0, nullptr, 7, &value), MissingVariable);
@@ -477,7 +463,7 @@ TEST_F(HostVariables, AssignmentStoresThroughSetWithConversion) {
   ASSERT_EQ(KXSETEXPRESSION(h.Id, "Total := 2 + 1"), Ok);
   EXPECT_EQ(Evaluated(h.Id), "3");
   EXPECT_EQ(LastSet.Type, KX_FLOAT);
-  EXPECT_EQ(FloatOf(LastSet), 3.0);
+  EXPECT_EQ(Read(LastSet.Payload.Float), 3.0);
   EXPECT_EQ(SeenCookies.back(), 100);
 }
 
@@ -489,10 +475,10 @@ TEST_F(HostVariables, DirectCallsReachTheHostsVariables) {
   EXPECT_EQ(SeenNames, (std::vector<std::string>{"x", "x"}));  // find, then get: as given
   EXPECT_EQ(KXSETINTEGERVARIABLE(h.Id, "X", 3), Ok);  // fitted to the host's Float
   EXPECT_EQ(LastSet.Type, KX_FLOAT);
-  EXPECT_EQ(FloatOf(LastSet), 3.0);
+  EXPECT_EQ(Read(LastSet.Payload.Float), 3.0);
   EXPECT_EQ(KXSETSTRINGVARIABLE(h.Id, "X", "3"), TypeMismatch);
   EXPECT_EQ(KXSETVARFROMSTRING(h.Id, "X", "2.5"), Ok);
-  EXPECT_EQ(FloatOf(LastSet), 2.5);
+  EXPECT_EQ(Read(LastSet.Payload.Float), 2.5);
   EXPECT_EQ(KXSETVARFROMSTRING(h.Id, "X", "abc"), ConversionError);
   EXPECT_EQ(VariableText(h.Id, "X"), "2.5");
   EXPECT_EQ(KXSETINTEGERVARIABLE(h.Id, "Other", 3), UnknownIdentifier);
@@ -508,6 +494,13 @@ TEST_F(HostVariables, NamesFromFormulasAreCutPerCallback) {
   EXPECT_EQ(SeenNames[0], name.substr(0, 32));
   EXPECT_EQ(SeenNames[2], name.substr(0, 49));
   EXPECT_EQ(SeenNames[3], name.substr(0, 39));
+  // Direct calls: a lookup the way formulas look names up is cut to 32 characters; every
+  // other callback sees the name as the host passed it.
+  SeenNames.clear();
+  int32_t n = 0;
+  ASSERT_EQ(KXGETINTEGERVARIABLE(h.Id, name.c_str(), &n), Ok);
+  ASSERT_EQ(KXSETINTEGERVARIABLE(h.Id, name.c_str(), 3), Ok);
+  EXPECT_EQ(SeenNames, (std::vector<std::string>{name.substr(0, 32), name, name, name}));
 }
 
 // With a set callback installed, text stores go to the host even for an own variable,
@@ -519,7 +512,7 @@ TEST(OwnAndHost, TextStoresPreferTheSetCallback) {
   ASSERT_EQ(KXSETVARIABLECALLBACKS(h.Id, nullptr, nullptr, HostSet, 0), Ok);
   EXPECT_EQ(KXSETVARFROMSTRING(h.Id, "v", "12"), Ok);
   EXPECT_EQ(LastSet.Type, KX_INTEGER);
-  EXPECT_EQ(IntegerOf(LastSet), 12);
+  EXPECT_EQ(Read(LastSet.Payload.Integer), 12);
   EXPECT_EQ(SeenCookies, (std::vector<int32_t>{0}));
   EXPECT_EQ(SeenNames, (std::vector<std::string>{"v"}));
   EXPECT_EQ(VariableText(h.Id, "V"), "0");
@@ -527,6 +520,37 @@ TEST(OwnAndHost, TextStoresPreferTheSetCallback) {
   EXPECT_EQ(VariableText(h.Id, "V"), "5");
   // Without a find callback a name that is not the handle's is nobody's.
   EXPECT_EQ(KXSETVARFROMSTRING(h.Id, "W", "1"), MissingVariable);
+}
+
+// A host freeing the handle from inside a call that works on it is refused with 51, and
+// the call finishes on the handle (it used to go on in freed memory).
+int32_t FreedFromInside = -1;
+int16_t FreeAttempt = 0;
+int16_t FindThenFree(const char*, uint8_t* VarType, int32_t* Data, int32_t) {
+  FreeAttempt = KXFREEEXPRESSION(FreedFromInside);
+  *VarType = KX_FLOAT;
+  *Data = 1;
+  return Ok;
+}
+int16_t SetNothing(const char*, const TExprValue*, int32_t, int32_t) { return Ok; }
+void FreeThenAnswer(uint8_t, TExprValue*, TExprValue* Result, int16_t*, int32_t) {
+  FreeAttempt = KXFREEEXPRESSION(FreedFromInside);
+  Result->Payload.Integer = 6;
+}
+TEST(OwnAndHost, ACallbackCannotFreeTheHandleItsCallWorksOn) {
+  THandle h;
+  FreedFromInside = h.Id;
+  ASSERT_EQ(KXSETVARIABLECALLBACKS(h.Id, FindThenFree, nullptr, SetNothing, 0), Ok);
+  EXPECT_EQ(KXSETINTEGERVARIABLE(h.Id, "X", 1), Ok);
+  EXPECT_EQ(FreeAttempt, InvalidCallback);
+  ASSERT_EQ(KXSETVARIABLECALLBACKS(h.Id, nullptr, nullptr, nullptr, 0), Ok);
+  const int16_t id = KXREGISTERFUNCTION("FREEFROMINSIDE", KX_INTEGER, "", 0, FreeThenAnswer);
+  ASSERT_GE(id, 9000);
+  FreeAttempt = 0;
+  EXPECT_EQ(KXPARSEADDVARIABLE(h.Id, "N", "FREEFROMINSIDE()"), Ok);  // runs on a temporary
+  EXPECT_EQ(FreeAttempt, InvalidCallback);
+  EXPECT_EQ(VariableText(h.Id, "N"), "6");
+  KXUNREGISTERFUNCTION(id);
 }
 
 // ---- The calls themselves ------------------------------------------------------------------
@@ -560,45 +584,15 @@ TEST(VariableCalls, NullTextsGetAStatusAndNullOutputsAreSkipped) {
 TEST(VariableCalls, InvalidHandlesGive50Everywhere) {
   const int32_t freed = KXINITEXPRESSION(0);
   KXFREEEXPRESSION(freed);
-  int32_t n = 0;
-  double x = 0;
-  int16_t b = 0;
-  char text[8] = "x";
-  uint8_t type = 99;
-  void* address = nullptr;
-  TExprValue value;
-  std::memset(&value, 0, sizeof value);
-  const std::vector<std::function<int16_t(int32_t)>> calls = {
-      [&](int32_t h) { return KXADDVARIABLE(h, "V", KX_INTEGER); },
-      [&](int32_t h) { return KXPARSEADDVARIABLE(h, "V", "1"); },
-      [&](int32_t h) { return KXSETVARIABLEPRIM(h, "V", &value); },
-      [&](int32_t h) { return KXSETVARFROMSTRING(h, "V", "1"); },
-      [&](int32_t h) { return KXSETSTRINGVARIABLE(h, "V", "1"); },
-      [&](int32_t h) { return KXSETINTEGERVARIABLE(h, "V", 1); },
-      [&](int32_t h) { return KXSETFLOATVARIABLE(h, "V", 1); },
-      [&](int32_t h) { return KXSETBOOLEANVARIABLE(h, "V", 1); },
-      [&](int32_t h) { return KXSETDATEVARIABLE(h, "V", 1); },
-      [&](int32_t h) { return KXGETVARIABLEPRIM(h, "V", &value); },
-      [&](int32_t h) { return KXGETVARASSTRING(h, "V", text, 7); },
-      [&](int32_t h) { return KXGETSTRINGVARIABLE(h, "V", text, 7); },
-      [&](int32_t h) { return KXGETINTEGERVARIABLE(h, "V", &n); },
-      [&](int32_t h) { return KXGETFLOATVARIABLE(h, "V", &x); },
-      [&](int32_t h) { return KXGETBOOLEANVARIABLE(h, "V", &b); },
-      [&](int32_t h) { return KXGETDATEVARIABLE(h, "V", &x); },
-      [&](int32_t h) { return KXPEEKVARIABLE(h, 0, text, 7, &value); },
-      [&](int32_t h) { return KXPEEKVARVB(h, 0, text, 7, &b, text, 7); },
-      [&](int32_t h) { return KXGETVARPTR(h, "V", &type, &address); },
-      [&](int32_t h) { return KXFREEVARIABLE(h, "V"); },
-      [&](int32_t h) { return KXFREEVARIABLELIST(h); },
-      [&](int32_t h) { return KXSETVARIABLECALLBACKS(h, nullptr, nullptr, nullptr, 0); },
-  };
+  THandleCallOutputs out;
+  const std::vector<THandleCall> calls = VariableCalls(out);
   for (const int32_t handle : {-1, 65535, freed}) {
     for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i](handle), InvalidHandle) << i;
     EXPECT_EQ(KXGETVARIABLECOUNT(handle), -InvalidHandle);
   }
-  EXPECT_STREQ(text, "x");
-  EXPECT_EQ(type, 99);
-  EXPECT_EQ(b, 0);
+  EXPECT_STREQ(out.Text, "x");
+  EXPECT_EQ(out.Type, 99);
+  EXPECT_EQ(out.Boolean, 0);
 }
 
 // ---- Memory ---------------------------------------------------------------------------------

@@ -7,20 +7,11 @@
 #include <string>
 
 #include "eval/operators.h"
+#include "support/unit_support.h"
 #include "value/status.h"
 
 namespace kx {
 namespace {
-
-template <class TBody>
-int16_t StatusOf(TBody&& Body) {
-  try {
-    Body();
-    return StatusOk;
-  } catch (...) {
-    return StatusOfCurrentException();
-  }
-}
 
 void AddInteger(TCustomEvaluator& E, int32_t N) { TExprValue v; MakeInteger(v, N); E.AddConstant(v); }
 void AddFloat(TCustomEvaluator& E, double X) { TExprValue v; MakeFloat(v, X); E.AddConstant(v); }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/unit_support.h"
 #include "value/status.h"
 
 namespace kx {
@@ -158,13 +159,8 @@ TEST_P(Binary, GivesValueOrStatus) {
   const TOpCase& c = GetParam();
   TOwnedValue left = Make(c.Left), right = Make(c.Right);
   const std::string leftBefore = Describe(left.Get()), rightBefore = Describe(right.Get());
-  int16_t status = StatusOk;
   TOwnedValue result;
-  try {
-    result = ApplyBinary(c.Code, left.Get(), right.Get());
-  } catch (...) {
-    status = StatusOfCurrentException();
-  }
+  const int16_t status = StatusOf([&] { result = ApplyBinary(c.Code, left.Get(), right.Get()); });
   ASSERT_EQ(status, c.Status);
   EXPECT_EQ(Describe(left.Get()), leftBefore);  // operands are never changed
   EXPECT_EQ(Describe(right.Get()), rightBefore);
@@ -310,12 +306,7 @@ class Unary : public ::testing::TestWithParam<TUnaryCase> {};
 TEST_P(Unary, AppliesInPlace) {
   const TUnaryCase& c = GetParam();
   TOwnedValue v = Make(c.Operand);
-  int16_t status = StatusOk;
-  try {
-    ApplyUnary(c.Code, v.Get());
-  } catch (...) {
-    status = StatusOfCurrentException();
-  }
+  const int16_t status = StatusOf([&] { ApplyUnary(c.Code, v.Get()); });
   ASSERT_EQ(status, c.Status);
   if (status == StatusOk) {
     EXPECT_EQ(Describe(v.Get()), Describe(Make(c.Result).Get()));

@@ -5,20 +5,11 @@
 
 #include <cmath>
 
+#include "support/unit_support.h"
 #include "value/status.h"
 
 namespace kx {
 namespace {
-
-template <class TBody>
-int16_t StatusOf(TBody&& Body) {
-  try {
-    Body();
-    return StatusOk;
-  } catch (...) {
-    return StatusOfCurrentException();
-  }
-}
 
 TEST(Power, Values) {
   struct TCase { double Base, Exponent, Result; };

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/unit_support.h"
 #include "symbols/symbol_table.h"
 #include "value/status.h"
 
@@ -15,12 +16,7 @@ void Nothing(uint8_t, TExprValue*, TExprValue*, int16_t*, int32_t) {}
 void Other(uint8_t, TExprValue*, TExprValue*, int16_t*, int32_t) {}
 
 int16_t StatusOfDescriptor(TValueType Result, const char* Signature, int MinArgs) {
-  try {
-    TFuncdef f(&Nothing, Result, Signature, MinArgs);
-    return StatusOk;
-  } catch (const EKXException& e) {
-    return e.Code;
-  }
+  return StatusOf([&] { TFuncdef f(&Nothing, Result, Signature, MinArgs); });
 }
 
 TEST(Funcdef, SignatureRulesAndRefusals) {

@@ -10,26 +10,12 @@
 #include "platform/clock.h"
 #include "platform/regional.h"
 #include "resources/string_table.h"
+#include "support/unit_support.h"
 #include "value/conversions.h"
 #include "value/status.h"
 
 namespace kx {
 namespace {
-
-// Packed members are read by value: the test macros would bind a misaligned reference.
-template <class T>
-T Read(T Member) { return Member; }
-
-// The status a conversion reports at the boundary, or 1.
-template <class TBody>
-int16_t StatusOf(TBody&& Body) {
-  try {
-    Body();
-    return StatusOk;
-  } catch (...) {
-    return StatusOfCurrentException();
-  }
-}
 
 TExprValue FloatValue(double X) { TExprValue v; MakeFloat(v, X); return v; }
 TExprValue DateValue(double X) { TExprValue v; MakeDate(v, X); return v; }

@@ -3,14 +3,11 @@
 
 #include <cstring>
 
+#include "support/unit_support.h"
 #include "value/value.h"
 
 namespace kx {
 namespace {
-
-// Packed members are read by value: the test macros would bind a misaligned reference.
-template <class T>
-T Read(T Member) { return Member; }
 
 TEST(ValueRecord, IsTenPackedBytes) {
   EXPECT_EQ(sizeof(TExprValue), 10u);

@@ -9,14 +9,15 @@
 
 namespace kx {
 
-// Runs Body on the handle's expression; 50 for an invalid handle, and every failure
-// becomes its status.
+// Runs Body on the handle's expression, which stays alive until Body returns; 50 for an
+// invalid handle, and every failure becomes its status.
 template <class TBody>
 int16_t OnHandle(int32_t Handle, TBody&& Body) noexcept {
   return Guarded([&]() -> int16_t {
     TSession* expression = nullptr;
     const int16_t status = LookupHandle(Handle, expression);
     if (status != StatusOk) return status;
+    const TSession::TPin pin(*expression);  // a callback cannot free the handle meanwhile
     return Body(*expression);
   });
 }

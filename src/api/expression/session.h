@@ -84,6 +84,19 @@ class TSession : public TExpression {
   int16_t VariableCount() const { return static_cast<int16_t>(Variables.size()); }
   static int16_t FitToType(TExprValue& Value, TValueType Type);
 
+  // Held by every exported call while it works on this handle: a host callback or host
+  // function reached from inside the call must not destroy the handle under it.
+  class TPin {
+   public:
+    explicit TPin(TSession& Owner) : Session(Owner) { ++Session.Pins; }
+    ~TPin() { --Session.Pins; }
+    TPin(const TPin&) = delete;
+    TPin& operator=(const TPin&) = delete;
+   private:
+    TSession& Session;
+  };
+  bool Pinned() const { return Pins > 0; }
+
   bool FoundLocal = false;
   std::vector<std::shared_ptr<TSessionVar>> Variables;
   uint16_t Task = 0;    // the task that created the expression
@@ -103,6 +116,7 @@ class TSession : public TExpression {
   std::vector<std::shared_ptr<TSessionVar>> Bound;
   std::vector<std::shared_ptr<TSessionVar>> Binding;
   bool Compiling = false;
+  int Pins = 0;
 };
 
 }  // namespace kx

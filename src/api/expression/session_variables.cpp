@@ -58,9 +58,13 @@ TSessionVar* TSession::FindOwnVariable(std::string_view Name) {
 int16_t TSession::FitToType(TExprValue& Value, TValueType Type) {
   if (!TypesCompatible(TypeOf(Value), Type)) return StatusTypeMismatch;
   if (TypeOf(Value) == Type) return StatusOk;
+  // A number too large for an Integer variable fails like text that is no number: the
+  // store is a conversion, whatever the arithmetic underneath reports.
   try {
     ConvertValue(Value, Type);
   } catch (const EConvertError&) {
+    return StatusConversionError;
+  } catch (const EMathError&) {
     return StatusConversionError;
   }
   return StatusOk;

@@ -1,5 +1,5 @@
 // Day counts, civil dates and times of day.
-#include "functions/calendar.h"
+#include "value/calendar.h"
 
 #include <cmath>
 
@@ -15,6 +15,48 @@ constexpr int32_t DaysPer4Years = 1461;
 constexpr int32_t DaysPerYear = 365;
 
 constexpr int32_t MonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+struct TYearDay {
+  int32_t Year;
+  int32_t DayOfYear;  // from 0
+};
+
+// The year of a day count of 1 or more, and the day within it.
+TYearDay YearDayOf(int32_t DayCount) {
+  int32_t m = DayCount - 1;
+  // Whole 400-year cycles first. The last day of a 400-year cycle belongs to its fourth
+  // century (and the last day of a 4-year cycle to its fourth year): the leap day that the
+  // plain division would misplace.
+  const int32_t cycles = m / DaysPer400Years;
+  m -= cycles * DaysPer400Years;
+  int32_t c = m / DaysPer100Years;
+  m %= DaysPer100Years;
+  if (c == 4) { c = 3; m += DaysPer100Years; }
+  const int32_t q = m / DaysPer4Years;
+  m %= DaysPer4Years;
+  int32_t k = m / DaysPerYear;
+  m %= DaysPerYear;
+  if (k == 4) { k = 3; m += DaysPerYear; }
+  return {1 + 400 * cycles + 100 * c + 4 * q + k, m};
+}
+
+struct TMonthDay {
+  uint8_t Month;
+  uint8_t Day;
+};
+
+// Month and day of a day of Year. The month counts in 8 bits: a day past the end of the
+// year (only a wrapped year that is no leap year has one) runs on past December and wraps
+// round to 1 January.
+TMonthDay MonthDayOf(int32_t Year, int32_t DayOfYear) {
+  int32_t m = DayOfYear;
+  uint8_t month = 1;
+  for (int32_t days = DaysInMonth(Year, month); m >= days; days = DaysInMonth(Year, month)) {
+    m -= days;
+    ++month;
+  }
+  return {month, static_cast<uint8_t>(m + 1)};
+}
 
 }  // namespace
 
@@ -41,36 +83,19 @@ int32_t DaysInMonth(int32_t Year, int32_t Month) {
 
 TCivilDate DecodeDay(double X) {
   const int32_t n = SplitDate(X).DayCount;
-  TCivilDate date = {0, 0, 0};
-  if (n <= 0) return date;
-  int32_t m = n - 1;
-  uint16_t year = 1;
-  // Whole 400-year cycles first; the year wraps in 16 bits past 65535 by design.
-  const int32_t cycles = m / DaysPer400Years;
-  m -= cycles * DaysPer400Years;
-  year = static_cast<uint16_t>(year + 400 * cycles);
-  // The last day of a 400-year cycle belongs to its fourth century (and the last day of a
-  // 4-year cycle to its fourth year): the leap day that the plain division would misplace.
-  int32_t c = m / DaysPer100Years;
-  m %= DaysPer100Years;
-  if (c == 4) { c = 3; m += DaysPer100Years; }
-  year = static_cast<uint16_t>(year + 100 * c);
-  const int32_t q = m / DaysPer4Years;
-  m %= DaysPer4Years;
-  year = static_cast<uint16_t>(year + 4 * q);
-  int32_t k = m / DaysPerYear;
-  m %= DaysPerYear;
-  if (k == 4) { k = 3; m += DaysPerYear; }
-  year = static_cast<uint16_t>(year + k);
-  uint8_t month = 1;
-  for (int32_t days = DaysInMonth(year, month); m >= days; days = DaysInMonth(year, month)) {
-    m -= days;
-    ++month;
-  }
-  date.Year = year;
-  date.Month = month;
-  date.Day = static_cast<uint8_t>(m + 1);
-  return date;
+  if (n <= 0) return {0, 0, 0};
+  const TYearDay yearDay = YearDayOf(n);
+  // The year wraps in 16 bits past 65535 by design, and the months follow the wrapped year.
+  const uint16_t year = static_cast<uint16_t>(yearDay.Year);
+  const TMonthDay monthDay = MonthDayOf(year, yearDay.DayOfYear);
+  return {year, monthDay.Month, monthDay.Day};
+}
+
+TFullDate FullDateOf(int32_t DayCount) {
+  if (DayCount <= 0) return {0, 0, 0};
+  const TYearDay yearDay = YearDayOf(DayCount);
+  const TMonthDay monthDay = MonthDayOf(yearDay.Year, yearDay.DayOfYear);
+  return {yearDay.Year, monthDay.Month, monthDay.Day};
 }
 
 TTimeOfDay DecodeTimeOfDay(double X) {

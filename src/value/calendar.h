@@ -26,8 +26,18 @@ struct TCivilDate {
   uint8_t Month;
   uint8_t Day;
 };
-// Year, month and day of X; all 0 when the day count is 0 or less.
+// Year, month and day of X; all 0 when the day count is 0 or less. Past year 65535 the
+// months are those of the wrapped year.
 TCivilDate DecodeDay(double X);
+
+// The text forms show the year of a day count in full.
+struct TFullDate {
+  int32_t Year;
+  int32_t Month;
+  int32_t Day;
+};
+// Year, month and day of a day count; all 0 when it is 0 or less.
+TFullDate FullDateOf(int32_t DayCount);
 
 struct TTimeOfDay {
   uint16_t Hour;

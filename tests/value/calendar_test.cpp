@@ -1,18 +1,12 @@
-// Day counts, civil dates and times of day, checked against std::chrono's civil calendar;
-// the clock functions on a pinned clock; the date group's registration order.
+// Day counts, civil dates and times of day, checked against std::chrono's civil calendar.
+#include "value/calendar.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <string>
-#include <vector>
 
-#include "builtin_call.h"
-#include "functions/calendar.h"
-#include "functions/group_rows.h"
-#include "platform/clock.h"
-#include "resources/string_table.h"
 #include "value/status.h"
 
 namespace kx {
@@ -35,6 +29,8 @@ TEST(Calendar, EveryDayOfYears1To9999MatchesTheCivilCalendar) {
     ASSERT_EQ(got.Year, year) << "day " << n;
     ASSERT_EQ(got.Month, month) << "day " << n;
     ASSERT_EQ(got.Day, dayOfMonth) << "day " << n;
+    const TFullDate full = FullDateOf(n);
+    ASSERT_TRUE(full.Year == year && full.Month == month && full.Day == dayOfMonth) << "day " << n;
     double encoded = 0.0;
     ASSERT_TRUE(TryEncodeDate(year, month, dayOfMonth, encoded)) << "day " << n;
     ASSERT_EQ(encoded, n);
@@ -119,6 +115,20 @@ TEST(Calendar, HugeDayCountsStillDecode) {
   EXPECT_LE(d.Day, 31);
 }
 
+// The text forms show the year in full, where the decoder's 16 bits wrap.
+TEST(Calendar, FullDatesOfHugeDayCounts) {
+  struct TCase { int32_t DayCount, Year, Month, Day; };
+  const TCase cases[] = {{23936532, 65536, 12, 31}, {100000000, 273791, 9, 13},
+                         {2147483647, 5879611, 7, 11}};
+  for (const TCase& c : cases) {
+    const TFullDate full = FullDateOf(c.DayCount);
+    EXPECT_EQ(full.Year, c.Year) << c.DayCount;
+    EXPECT_EQ(full.Month, c.Month) << c.DayCount;
+    EXPECT_EQ(full.Day, c.Day) << c.DayCount;
+    EXPECT_EQ(DecodeDay(c.DayCount).Year, static_cast<uint16_t>(c.Year)) << c.DayCount;
+  }
+}
+
 TEST(Calendar, WeekdayKeepsTheSignOfTheDayCount) {
   EXPECT_EQ(WeekdayOf(0.5), 1);
   EXPECT_EQ(WeekdayOf(-1.0), 1);  // the half millisecond makes its day count 0
@@ -134,48 +144,6 @@ TEST(Calendar, EncodeTime) {
   EXPECT_THROW(EncodeTime(10, 60, 0, 0), EConvertError);
   EXPECT_THROW(EncodeTime(10, 0, 60, 0), EConvertError);
   EXPECT_THROW(EncodeTime(-1, 0, 0, 0), EConvertError);
-}
-
-// Pins the clock for one test; every exit returns to the real one.
-class TPinnedClock {
- public:
-  explicit TPinnedClock(const TLocalDateTime& Fixed) { PinLocalDateTime(&Fixed); }
-  ~TPinnedClock() { PinLocalDateTime(nullptr); }
-};
-
-constexpr uint16_t Now = 7070, TimeNow = 7112, Today = 7115;
-
-double ClockValue(uint16_t Id) {
-  const TCallResult r = CallBuiltin(DateTableRows(), Id, {});
-  EXPECT_EQ(r.Status, StatusOk);
-  EXPECT_EQ(r.Type, TValueType::Date);
-  return r.Number;
-}
-
-TEST(ClockFunctions, ReadTheLocalClockToHundredths) {
-  const TPinnedClock pin(TLocalDateTime{1995, 12, 25, 18, 30, 15, 47});
-  const double time = (18 * 3600000.0 + 30 * 60000.0 + 15000.0 + 470.0) / 86400000.0;
-  EXPECT_EQ(ClockValue(Today), 728652.0);
-  EXPECT_EQ(ClockValue(TimeNow), time);
-  EXPECT_EQ(ClockValue(Now), 728652.0 + time);
-}
-
-// Date and time come from one reading, so the last moment of a day stays on that day.
-TEST(ClockFunctions, NowJustBeforeMidnightStaysOnItsDay) {
-  const TPinnedClock pin(TLocalDateTime{9999, 12, 31, 23, 59, 59, 99});
-  const double now = ClockValue(Now);
-  EXPECT_EQ(std::trunc(now), 3652059.0);
-  EXPECT_EQ(now, 3652059.0 + 86399990.0 / 86400000.0);
-}
-
-TEST(DateRows, RegisterInTheirFixedOrder) {
-  const std::vector<std::string> expected = {
-      "DATEVALUE", "DAY",       "MONTH",  "YEAR",   "MONTHNAME", "DAYNAME",  "WEEKDAY",
-      "DATETOSTR", "DATE",      "DATEDIFF", "TIMEVALUE", "TIME", "HOUR",     "MINUTE",
-      "SECOND",    "TIMETOSTR", "TODAY",  "TIMENOW", "NOW"};
-  std::vector<std::string> names;
-  for (const TBuiltinRow& row : DateTableRows()) names.emplace_back(ResourceText(row.Id));
-  EXPECT_EQ(names, expected);
 }
 
 }  // namespace
