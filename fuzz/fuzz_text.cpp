@@ -1,6 +1,7 @@
 // Fuzzes the text conversions: variables of every type set from text, the date helpers,
 // the string helpers, DATEVALUE, TIMEVALUE and VAL on the text as a string literal, and the
 // text as a date literal.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     KXEVALEXPRESSION(formula.c_str(), &type, buffer, 255);
   }
   // And as a date literal, which has no quotes to double.
-  const std::string date = "{" + text.substr(0, text.find_first_of(std::string("}\0", 2))) + "}";
-  KXEVALEXPRESSION(date.c_str(), &type, buffer, 255);
+  const std::string inner = text.substr(0, std::min(text.find('}'), text.find('\0')));
+  KXEVALEXPRESSION(("{" + inner + "}").c_str(), &type, buffer, 255);
   return 0;
 }

@@ -25,7 +25,7 @@ KX_ALWAYS_INLINE void Prepare(TExprValue& Value, TValueType Type) {
 
 // An argument that is one constant or one variable is read in place, as its own run would
 // read it; any other argument runs as an evaluator of its own.
-void TCustomEvaluator::RunArgument(TCustomEvaluator& Argument, TExprValue& Value) {
+KX_ALWAYS_INLINE void TCustomEvaluator::RunArgument(TCustomEvaluator& Argument, TExprValue& Value) {
   if (!Argument.IsSingleRead() || Argument.Running) {
     Value = Argument.Execute().Release();
     return;
@@ -34,43 +34,50 @@ void TCustomEvaluator::RunArgument(TCustomEvaluator& Argument, TExprValue& Value
   const TStep& step = Argument.Steps[0];
   if (step.Kind == TStepKind::PushConstant) {
     Pack(Unpack(step.Constant), Value);
+  } else if (step.Storage != nullptr && step.ScalarVariable &&
+             step.Storage->Type == step.VariableType) {
+    Pack(Unpack(*step.Storage), Value);
   } else {
-    Argument.ReadVariable(step, Value);
+    Argument.ReadVariable(step.Op->Variable, step.Storage, Value);
   }
 }
 
 void TCustomEvaluator::CallFunction(const TInstruction& Op, TExprValue& Value) {
-  // The result and the arguments this call evaluated are released however it ends.
-  struct TCallGuard {
-    TExprValue Result;
-    TExprValue* Values;
-    int Count = 0;
-    ~TCallGuard() {
-      Release(Result);
-      for (int i = 0; i < Count; ++i) {
-        Release(Values[i]);
-        Prepare(Values[i], TValueType::NoValue);
+  // Released, and left as NoValue, once the function has seen them.
+  auto releaseArguments = [this](int Count) {
+    for (int i = 0; i < Count; ++i) {
+      if (!IsScalarType(Arguments[i].Type)) {
+        FreeValue(Arguments[i]);
+        Prepare(Arguments[i], TValueType::NoValue);
       }
     }
-  } call;
-  call.Values = Arguments;
-  Prepare(call.Result, Op.Type);
+  };
+  TExprValue result;
+  Prepare(result, Op.Type);
   int16_t status = StatusOk;
   const int count = Op.Arguments == nullptr ? 0 : Op.Arguments->Count();
-  if (count == 0) {
-    TExprValue scratch;
-    Prepare(scratch, TValueType::NoValue);
-    Op.Proc(0, &scratch, &call.Result, &status, UserData);
-  } else {
-    for (int i = 0; i < count; ++i) {
-      RunArgument(Op.Arguments->Item(i), Arguments[i]);
-      call.Count = i + 1;
+  int evaluated = 0;
+  try {
+    if (count == 0) {
+      TExprValue scratch;
+      Prepare(scratch, TValueType::NoValue);
+      Op.Proc(0, &scratch, &result, &status, UserData);
+    } else {
+      for (; evaluated < count; ++evaluated)
+        RunArgument(Op.Arguments->Item(evaluated), Arguments[evaluated]);
+      Op.Proc(static_cast<uint8_t>(count), Arguments, &result, &status, UserData);
     }
-    Op.Proc(static_cast<uint8_t>(count), Arguments, &call.Result, &status, UserData);
+  } catch (...) {
+    releaseArguments(evaluated);
+    Release(result);
+    throw;
   }
-  if (status != StatusOk) throw EKXFunctionError(status);
-  Value = call.Result;
-  Prepare(call.Result, TValueType::NoValue);  // handed over
+  releaseArguments(count);
+  if (status != StatusOk) {
+    Release(result);
+    throw EKXFunctionError(status);
+  }
+  Value = result;
 }
 
 }  // namespace kx

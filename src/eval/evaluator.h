@@ -152,7 +152,10 @@ class TCustomEvaluator {
            ((UsedHooks & 2) == 0 || BoundBracketGet == OnGetBracketVariable);
   }
   void Bind();
-  bool IsSingleRead() const;
+  bool IsSingleRead() const {
+    return !HasAssignment && Steps.size() == 1 &&
+           (Steps[0].Kind == TStepKind::PushConstant || Steps[0].Kind == TStepKind::PushVariable);
+  }
 
   std::vector<std::unique_ptr<TInstruction>> Instructions;
   std::vector<TStep> Steps;

@@ -183,9 +183,4 @@ void TCustomEvaluator::Bind() {
   NumericResult = Expected[0];
 }
 
-bool TCustomEvaluator::IsSingleRead() const {
-  return !HasAssignment && Steps.size() == 1 &&
-         (Steps[0].Kind == TStepKind::PushConstant || Steps[0].Kind == TStepKind::PushVariable);
-}
-
 }  // namespace kx

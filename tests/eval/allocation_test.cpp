@@ -61,5 +61,36 @@ TEST(Allocation, NumericRunsAllocateNothing) {
   EXPECT_EQ(sum, 100 * 43.0);
 }
 
+// A numeric formula over variables read straight from their records runs on doubles.
+TExprValue Cell;
+const TExprValue* CellStorage(void*, const unsigned char*, intptr_t) { return &Cell; }
+
+TEST(Allocation, FormulasOnBoundVariablesAllocateNothing) {
+  MakeFloat(Cell, 0.5);
+  TCustomEvaluator e;
+  e.OnGetVariable = {&Variable, nullptr, &CellStorage};
+  TExprValue v;
+  e.AddVariable(TValueType::Float, "A", 0, 0);  // A * 4 - A / 2 > 1
+  MakeInteger(v, 4);
+  e.AddConstant(v);
+  e.AddOperator(OpMultiply);
+  e.AddVariable(TValueType::Float, "A", 0, 0);
+  MakeInteger(v, 2);
+  e.AddConstant(v);
+  e.AddOperator(OpDivide);
+  e.AddOperator(OpSubtract);
+  MakeInteger(v, 1);
+  e.AddConstant(v);
+  e.AddOperator(OpGreater);
+  const long before = Allocations;
+  int trues = 0;
+  for (int i = 0; i < 100; ++i) {
+    Cell.Payload.Float = i * 0.01;
+    trues += e.Execute().Get().Payload.Boolean;
+  }
+  EXPECT_EQ(Allocations, before);
+  EXPECT_EQ(trues, 71);  // 3.5 A > 1 from A = 0.29 on
+}
+
 }  // namespace
 }  // namespace kx
