@@ -4,6 +4,7 @@
 
 #include "compiler/literals.h"
 #include "platform/alphabet.h"
+#include "value/ascii.h"
 
 namespace kx {
 
@@ -20,7 +21,6 @@ bool IsIdentifierChar(char C) {
          (C >= 'a' && C <= 'z');
 }
 
-char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 
 void CutToStringLength(std::string& Text) {
   if (Text.size() > MaxStringLength) Text.resize(MaxStringLength);
@@ -110,7 +110,7 @@ uint8_t TParserBase::ScanNumber() {
 void TParserBase::ScanIdentifier() {
   std::string text;
   while (!AtEnd() && IsIdentifierChar(CurrentChar)) {
-    if (text.size() < MaxStringLength) text += UpperAscii(CurrentChar);
+    if (text.size() < MaxStringLength) text += AsciiUpper(CurrentChar);
     NextChar();
   }
   TokenText = std::move(text);

@@ -6,6 +6,7 @@
 #include "functions/builtin_table.h"
 #include "functions/builtins.h"
 #include "functions/group_rows.h"
+#include "value/ascii.h"
 
 namespace kx {
 
@@ -32,10 +33,6 @@ char FirstCharOr(const TExprValue& Arg, char Fallback) {
 char TrimChar(uint8_t ArgCount, const TExprValue* Args) {
   return ArgCount >= 2 ? FirstCharOr(Args[1], ' ') : ' ';
 }
-
-// Case conversion touches only the ASCII letters, whatever the character set.
-char ToUpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C; }
-char ToLowerAscii(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C + 32) : C; }
 
 void SetString(TExprValue* Result, std::string_view Value) { MakeString(*Result, Value); }
 
@@ -98,13 +95,13 @@ void Last(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
 
 void Lower(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
   std::string out(Text(Args[0]));
-  for (char& c : out) c = ToLowerAscii(c);
+  for (char& c : out) c = AsciiLower(c);
   SetString(Result, out);
 }
 
 void Upper(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
   std::string out(Text(Args[0]));
-  for (char& c : out) c = ToUpperAscii(c);
+  for (char& c : out) c = AsciiUpper(c);
   SetString(Result, out);
 }
 
@@ -191,9 +188,9 @@ void Proper(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
   std::string out(Text(Args[0]));
   bool wordStart = true;
   for (char& c : out) {
-    c = ToLowerAscii(c);
+    c = AsciiLower(c);
     if (wordStart) {
-      c = ToUpperAscii(c);
+      c = AsciiUpper(c);
       wordStart = false;
     } else if (c == ' ') {
       wordStart = true;
@@ -248,9 +245,9 @@ char SoundexDigit(char C) {
 // them, and the first digit is compared with the first letter, never merged with it.
 std::string Soundex(std::string_view S) {
   if (S.empty()) return std::string();
-  std::string code(1, ToUpperAscii(S[0]));
+  std::string code(1, AsciiUpper(S[0]));
   for (const char c : S.substr(1))
-    if (const char digit = SoundexDigit(ToUpperAscii(c))) code += digit;
+    if (const char digit = SoundexDigit(AsciiUpper(c))) code += digit;
   std::string out(1, code[0]);
   for (std::size_t i = 1; i < code.size(); ++i)
     if (code[i] != code[i - 1]) out += code[i];

@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "value/ascii.h"
+
 namespace kx {
 
 uint16_t StringHash(std::string_view Key) {
@@ -12,8 +14,7 @@ uint16_t StringHash(std::string_view Key) {
   uint16_t r = 0;
   std::size_t remaining = Key.size();
   for (const char c : Key) {
-    uint8_t u = static_cast<uint8_t>(c);
-    if (u >= 'a' && u <= 'z') u = static_cast<uint8_t>(u - ('a' - 'A'));
+    const uint8_t u = static_cast<uint8_t>(AsciiUpper(c));
     r = static_cast<uint16_t>((r & 0xFF00u) | u);
     h = static_cast<uint16_t>(h ^ (u << 8));
     r = static_cast<uint16_t>(r << (remaining % 4));

@@ -7,6 +7,7 @@
 
 #include "resources/string_table.h"
 #include "symbols/routines.h"
+#include "value/ascii.h"
 #include "value/status.h"
 
 namespace kx {
@@ -25,8 +26,7 @@ TSymbolRecord& RecordOf(THashItem& Item) {
 
 std::string UpperCase(std::string_view Name) {
   std::string upper(Name.substr(0, MaxStringLength));
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  for (char& c : upper) c = AsciiUpper(c);
   return upper;
 }
 
@@ -56,9 +56,7 @@ void TSymTab::SetKey(std::string_view Name, uint8_t Mask) {
   const std::size_t length = Name.size() < SignificantNameLength ? Name.size()
                                                                  : SignificantNameLength;
   for (std::size_t i = 0; i < length; ++i) {
-    char c = Name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-    CurrentName[i] = static_cast<unsigned char>(c);
+    CurrentName[i] = static_cast<unsigned char>(AsciiUpper(Name[i]));
   }
   CurrentLength = static_cast<uint8_t>(length);
   KindMask = Mask;

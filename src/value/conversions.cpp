@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "resources/string_table.h"
+#include "value/ascii.h"
 #include "value/status.h"
 
 namespace kx {
@@ -135,8 +136,7 @@ uint8_t ToChar(const TExprValue& Value) {
 uint8_t TextToBoolean(std::string_view Text) {
   if (Text.empty() || TrueText.empty()) return 0;
   std::string upper(Text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  for (char& c : upper) c = AsciiUpper(c);
   return upper == TrueText || upper[0] == TrueText[0];
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/regional.h"
+#include "value/ascii.h"
 #include "value/calendar.h"
 #include "value/conversions.h"
 #include "value/status.h"
@@ -33,19 +34,18 @@ void AppendNumber(std::string& Text, int32_t N, int Width) {
   Text += digits;
 }
 
-char Lower(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C + 32) : C; }
 
 // Length of the run of the letter at Format[I], compared without case.
 std::size_t RunLength(std::string_view Format, std::size_t I) {
   std::size_t n = 1;
-  while (I + n < Format.size() && Lower(Format[I + n]) == Lower(Format[I])) ++n;
+  while (I + n < Format.size() && AsciiLower(Format[I + n]) == AsciiLower(Format[I])) ++n;
   return n;
 }
 
 bool StartsWithNoCase(std::string_view Text, std::string_view Prefix) {
   if (Text.size() < Prefix.size()) return false;
   for (std::size_t i = 0; i < Prefix.size(); ++i)
-    if (Lower(Text[i]) != Lower(Prefix[i])) return false;
+    if (AsciiLower(Text[i]) != AsciiLower(Prefix[i])) return false;
   return true;
 }
 
@@ -92,7 +92,7 @@ enum class TDateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
 
 TDateOrder OrderOf(std::string_view Format) {
   for (char c : Format) {
-    switch (Lower(c)) {
+    switch (AsciiLower(c)) {
       case 'd': return TDateOrder::DayMonthYear;
       case 'y': return TDateOrder::YearMonthDay;
       case 'm': return TDateOrder::MonthDayYear;
@@ -177,7 +177,7 @@ std::string ShortDateText(double X) {
   const std::string_view format = settings.ShortDateFormat;
   std::string text;
   for (std::size_t i = 0; i < format.size();) {
-    const char c = Lower(format[i]);
+    const char c = AsciiLower(format[i]);
     if (c == 'd' || c == 'm' || c == 'y') {
       const std::size_t run = RunLength(format, i);
       if (c == 'y') {
@@ -211,7 +211,7 @@ std::string LongTimeText(double X) {
   if (twelveHour) hour = hour % 12 == 0 ? 12 : hour % 12;
   std::string text;
   for (std::size_t i = 0; i < format.size();) {
-    const char c = Lower(format[i]);
+    const char c = AsciiLower(format[i]);
     if (StartsWithNoCase(format.substr(i), "ampm")) {
       text += afternoon ? settings.TimePMString : settings.TimeAMString;
       i += 4;

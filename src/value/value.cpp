@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "value/ascii.h"
+
 namespace kx {
 
 const unsigned char SharedEmptyString[1] = {0};
@@ -103,7 +105,7 @@ void FreeValue(TExprValue& Value) {
 }
 
 TValueType TypeFromLetter(char Letter) {
-  const char upper = (Letter >= 'a' && Letter <= 'z') ? static_cast<char>(Letter - 32) : Letter;
+  const char upper = AsciiUpper(Letter);
   for (uint8_t i = 0; TypeLetters[i] != '\0'; ++i)
     if (TypeLetters[i] == upper) return static_cast<TValueType>(i);
   return TValueType::NoValue;

@@ -5,18 +5,18 @@
 #include "api/boundary.h"
 #include "api/expression/session.h"
 #include "eval/operators.h"
+#include "value/ascii.h"
 #include "value/conversions.h"
 
 namespace kx {
 
 namespace {
 
-char FoldCase(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C; }
 
 bool SameName(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
   for (std::size_t i = 0; i < A.size(); ++i)
-    if (FoldCase(A[i]) != FoldCase(B[i])) return false;
+    if (AsciiUpper(A[i]) != AsciiUpper(B[i])) return false;
   return true;
 }
 
