@@ -96,8 +96,8 @@ void KexlaPointer(benchmark::State& State, const TFormula* F) {
     in.Step();
   }
   if (status != 1) State.SkipWithError("evaluation failed");
-  State.counters["allocs/eval"] =
-      static_cast<double>(BenchAllocations.load() - before) / static_cast<double>(State.iterations());
+  const double allocations = static_cast<double>(BenchAllocations.load() - before);
+  State.counters["allocs/eval"] = allocations / static_cast<double>(State.iterations());
 }
 
 void KexlaByName(benchmark::State& State, const TFormula* F) {
@@ -142,7 +142,10 @@ void NativeEval(benchmark::State& State, const TFormula* F) {
 void KexlaCompile(benchmark::State& State, const std::string& Text) {
   TKexlaFormula k("1");
   for (auto _ : State) {
-    if (KXSETEXPRESSION(k.Handle, Text.c_str()) != 1) { State.SkipWithError("compile failed"); break; }
+    if (KXSETEXPRESSION(k.Handle, Text.c_str()) != 1) {
+      State.SkipWithError("compile failed");
+      break;
+    }
   }
 }
 
@@ -167,10 +170,14 @@ void KexlaTyped(benchmark::State& State, const char* Text) {
   KXSETDATEVARIABLE(h, "D", 728652.0);
   if (KXSETEXPRESSION(h, Text) != 1) { State.SkipWithError("formula did not compile"); }
   TExprValue v;
+  const long before = BenchAllocations.load();
   for (auto _ : State) {
     if (KXEVALUATEPRIM(h, &v) != 1) { State.SkipWithError("evaluation failed"); break; }
     KXFREEVALUE(&v);
   }
+  // String results are allocated: the count shows the counter sees the library's own.
+  const double allocations = static_cast<double>(BenchAllocations.load() - before);
+  State.counters["allocs/eval"] = allocations / static_cast<double>(State.iterations());
   KXFREEEXPRESSION(h);
 }
 
@@ -227,7 +234,9 @@ void RegisterAll() {
   benchmark::RegisterBenchmark("typed/string/kexla", KexlaTyped, "MID(S, 2, 3) + 'x'");
   benchmark::RegisterBenchmark("typed/date/kexla", KexlaTyped, "YEAR(D) * 12 + MONTH(D)");
   benchmark::RegisterBenchmark("typed/irr/kexla", KexlaTyped, "IRR(-0.1, -100, 30, 40, 50)");
-  for (std::size_t length : {1000u, 8000u, 64000u}) {
+  // The compiler takes formulas of up to 32767 characters (error positions are 16-bit):
+  // the longest series is 32K.
+  for (std::size_t length : {1000u, 8000u, 32000u}) {
     const std::string n = std::to_string(length / 1000) + "K";
     benchmark::RegisterBenchmark(("scale/compile/" + n).c_str(), KexlaCompile, LongFormula(length));
     benchmark::RegisterBenchmark(("scale/eval/" + n).c_str(), KexlaLongEval, length);

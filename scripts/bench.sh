@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark in Release and runs it; prints the ratio tables of the run.
+# Every benchmark runs in ten short repetitions, interleaved, and counts with its fastest:
+# on a shared machine the slower ones only measure the neighbours. Extra arguments go to
+# the benchmark (--benchmark_filter=eval/, say).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! dpkg -s libmuparser-dev >/dev/null 2>&1; then
@@ -7,6 +10,7 @@ if ! dpkg -s libmuparser-dev >/dev/null 2>&1; then
 fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKX_BENCH=ON -DKX_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j2 --target kexla_bench
-./build-bench/bench/kexla_bench --benchmark_min_time=0.2 \
+./build-bench/bench/kexla_bench --benchmark_min_time=0.05 --benchmark_repetitions=10 \
+  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
   --benchmark_out=build-bench/results.json --benchmark_out_format=json "$@"
 python3 bench/ratios.py build-bench/results.json

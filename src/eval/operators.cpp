@@ -88,7 +88,9 @@ void MakeSample(TExprValue& Sample, TValueType Type) {
 
 }  // namespace
 
-TValueType StaticOperatorType(TValueType Left, TValueType Right, uint8_t Code) {
+namespace {
+
+TValueType LearnStaticType(TValueType Left, TValueType Right, uint8_t Code) {
   if (Left == TValueType::ANY || Right == TValueType::ANY)
     return StaticTypeWithAny(Left, Right, Code);
   // The zero samples of these types would divide by zero; the combination is a mismatch.
@@ -103,6 +105,25 @@ TValueType StaticOperatorType(TValueType Left, TValueType Right, uint8_t Code) {
   } catch (const EKXException&) {
     return TValueType::NoValue;
   }
+}
+
+}  // namespace
+
+TValueType StaticOperatorType(TValueType Left, TValueType Right, uint8_t Code) {
+  // An answer depends on nothing but the three arguments, and compiling and storing
+  // variables ask the same few again and again: each is learnt once. The library runs on
+  // one thread at a time; a failure (no memory for a sample) is not kept.
+  constexpr int Types = 16, Codes = OpMod + 1;
+  static uint8_t Known[Types][Types][Codes] = {};  // the answer's code + 1; 0: not yet
+  const uint8_t left = static_cast<uint8_t>(Left), right = static_cast<uint8_t>(Right);
+  if (left >= Types || right >= Types || Code >= Codes)
+    return LearnStaticType(Left, Right, Code);
+  uint8_t& known = Known[left][right][Code];
+  if (known == 0) {
+    const TValueType learnt = LearnStaticType(Left, Right, Code);
+    known = static_cast<uint8_t>(static_cast<uint8_t>(learnt) + 1);
+  }
+  return static_cast<TValueType>(known - 1);
 }
 
 bool TypesCompatible(TValueType A, TValueType B) {

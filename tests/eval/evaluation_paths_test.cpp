@@ -29,7 +29,8 @@ struct TOutcome {
 
 std::string BytesOf(const TExprValue& Value) {
   std::string text = std::to_string(Value.Flags) + "/" + std::to_string(Value.Type) + ":";
-  if (TypeOf(Value) == TValueType::String) return text + std::string(TPasView(Value.Payload.String).View());
+  if (TypeOf(Value) == TValueType::String)
+    return text + std::string(TPasView(Value.Payload.String).View());
   for (const uint8_t byte : Value.Payload.Raw) text += std::to_string(byte) + ",";
   return text;
 }
