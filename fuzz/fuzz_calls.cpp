@@ -11,8 +11,9 @@
 
 namespace {
 
-const char* const Names[] = {"A", "B", "X1", "NAME", "a", "Long_Variable_Name_Of_Forty_Chars_AAAAAA", "PI",
-                             "SIN", "K", "HX", "[HX]", "", "HOSTFN", "TRUE", "HOSTFN2", "HP", "HS"};
+const char* const Names[] = {
+    "A", "B", "X1", "NAME", "a", "Long_Variable_Name_Of_Forty_Chars_AAAAAA", "PI", "SIN", "K",
+    "HX", "[HX]", "", "HOSTFN", "TRUE", "HOSTFN2", "HP", "HS"};
 constexpr size_t NameCount = sizeof Names / sizeof *Names;
 const uint8_t Types[] = {KX_INTEGER, KX_BOOLEAN, KX_CHAR, KX_FLOAT, KX_STRING, KX_DATE,
                          KX_BOOL, KX_ANY, KX_POINTER, KX_PCHAR, KX_NOVALUE, 200};
@@ -291,7 +292,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       case 31: KXSETBOOLEANVARIABLE(handle(), in.Pick(Names), in.Byte()); break;
       case 32: KXSETDATEVARIABLE(handle(), in.Pick(Names), 728652.0 + in.Byte()); break;
       case 33:  // ids no function of this input has: built-ins refuse, unknown ones do nothing
-        KXUNREGISTERFUNCTION(static_cast<int16_t>(in.Byte() & 1 ? 6990 + in.Byte() : 30000 + in.Byte()));
+        KXUNREGISTERFUNCTION(
+            static_cast<int16_t>(in.Byte() & 1 ? 6990 + in.Byte() : 30000 + in.Byte()));
         break;
     }
   }

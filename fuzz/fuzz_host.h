@@ -70,7 +70,8 @@ inline void HostCat(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int1
   char text[512] = {};
   for (uint8_t i = 0; i < ArgCount && i < 2; ++i) {
     const unsigned char* s = Args[i].Payload.String;
-    if (Args[i].Type == KX_STRING && s != nullptr) std::strncat(text, reinterpret_cast<const char*>(s + 1), s[0]);
+    if (Args[i].Type == KX_STRING && s != nullptr)
+      std::strncat(text, reinterpret_cast<const char*>(s + 1), s[0]);
   }
   Result->Payload.String = KXSTRINGFROMLPZ(text);
 }
@@ -83,7 +84,8 @@ inline void HostAny(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int1
 // HOSTEVAL(S): evaluates its text in one shot, re-entering the library; the status.
 inline void HostEval(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
   char formula[256] = {};
-  if (ArgCount > 0 && Args[0].Type == KX_STRING) KXSTRNCPY(formula, Args[0].Payload.String, 255);
+  if (ArgCount > 0 && Args[0].Type == KX_STRING)
+    KXSTRNCPY(formula, Args[0].Payload.String, 255);
   char text[256];
   uint8_t type;
   Result->Payload.Integer = KXEVALEXPRESSION(formula, &type, text, 255);

@@ -129,6 +129,9 @@ class TCustomEvaluator {
   bool RunSteps(TExprValue& Result);
   // Runs the steps on doubles; false, having changed nothing, when the general rules must.
   bool RunNumeric(TExprValue& Result) const;
+  // Runs the steps by the stack machine, guarded against a run from inside, and stores
+  // an assignment's result.
+  void RunGeneral(TOwnedValue& Result);
   void RunCall(const TInstruction& Op);
   // Evaluates the call's arguments and calls the function; Value (not on the stack) then
   // owns the result. On failure nothing is left to release.

@@ -1,9 +1,10 @@
-// Running a formula on doubles (see TNumericOp): every operation either gives exactly what
-// the general rules give, or gives up before anything could tell.
+// Execute, and running a formula on doubles (see TNumericOp): every operation either gives
+// exactly what the general rules give, or gives up before anything could tell.
 #include <cstring>
 
 #include "eval/evaluator.h"
 #include "eval/scalar_operators.h"
+#include "value/status.h"
 
 namespace kx {
 
@@ -173,5 +174,16 @@ finished:
 #undef KX_BINARY
 #undef KX_NEXT
 #undef KX_OPERATION
+
+TOwnedValue TCustomEvaluator::Execute() {
+  // The stack is a field: a hook or function that ran this list again from inside would
+  // overwrite the values the outer run still holds.
+  if (Running) throw EExpressionError(StatusStackOverflow);
+  if (!BindingCurrent()) Bind();
+  TOwnedValue result;
+  // A run on doubles calls nothing and leaves the stack alone: it needs no guard.
+  if (!(NumericReady && !HasAssignment && RunNumeric(result.Get()))) RunGeneral(result);
+  return result;
+}
 
 }  // namespace kx

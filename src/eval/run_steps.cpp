@@ -1,5 +1,6 @@
-// Execute: the steps of the list, with constants, bound variables and the operators of
-// numeric formulas inline; everything else by the general rules of execute.cpp.
+// The steps of a list by the stack machine, with constants, bound variables and the
+// operators of numeric formulas inline; everything else by the general rules of
+// execute.cpp.
 //
 // While the steps run, the top entry of the stack lives in registers (Top) and only the
 // entries below it in the stack field. Before anything that can fail, Top is written back
@@ -133,14 +134,7 @@ KX_ALWAYS_INLINE bool TCustomEvaluator::RunSteps(TExprValue& Result) {
   return false;
 }
 
-TOwnedValue TCustomEvaluator::Execute() {
-  // The stack is a field: a hook or function that ran this list again from inside would
-  // overwrite the values the outer run still holds.
-  if (Running) throw EExpressionError(StatusStackOverflow);
-  if (!BindingCurrent()) Bind();
-  TOwnedValue result;
-  // A run on doubles calls nothing and leaves the stack alone: it needs no guard.
-  if (NumericReady && !HasAssignment && RunNumeric(result.Get())) return result;
+void TCustomEvaluator::RunGeneral(TOwnedValue& Result) {
   struct TRunGuard {
     TCustomEvaluator& Evaluator;
     explicit TRunGuard(TCustomEvaluator& E) : Evaluator(E) { Evaluator.Running = true; }
@@ -149,10 +143,9 @@ TOwnedValue TCustomEvaluator::Execute() {
       Evaluator.Running = false;
     }
   } guard(*this);
-  if (!RunSteps(result.Get()) && Depth > 0) result.Get() = Pop();
+  if (!RunSteps(Result.Get()) && Depth > 0) Result.Get() = Pop();
   if (Depth > 0) throw EExpressionError(StatusMissingOperator);
-  if (HasAssignment) StoreAssignment(result.Get());
-  return result;
+  if (HasAssignment) StoreAssignment(Result.Get());
 }
 
 }  // namespace kx

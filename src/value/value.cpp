@@ -23,12 +23,6 @@ void FreePasString(const unsigned char* S) {
   if (S != nullptr && S != SharedEmptyString) delete[] S;
 }
 
-void InitValue(TExprValue& Value, TValueType Type) {
-  std::memset(&Value, 0, sizeof Value);
-  Value.Flags = FlagOwnsPayload;
-  Value.Type = static_cast<uint8_t>(Type);
-}
-
 void MakeInteger(TExprValue& Value, int32_t N) {
   InitValue(Value, TValueType::Integer);
   Value.Payload.Integer = N;
@@ -95,8 +89,7 @@ void CopyValue(TExprValue& Dest, const TExprValue& Source) {
   // Pointer, Object, Class and unused codes: an owning record with a zero payload.
 }
 
-void FreeValue(TExprValue& Value) {
-  if ((Value.Flags & FlagOwnsPayload) == 0) return;
+void FreeOwnedPayload(TExprValue& Value) {
   if (TypeOf(Value) == TValueType::String) {
     FreePasString(Value.Payload.String);
   } else if (TypeOf(Value) == TValueType::PChar) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -51,7 +52,12 @@ const unsigned char* NewPasString(std::string_view Text);
 // Releases a string from NewPasString; null and the shared empty string are ignored.
 void FreePasString(const unsigned char* S);
 
-void InitValue(TExprValue& Value, TValueType Type);
+// Inline: every stack entry, argument and result passes through these.
+inline void InitValue(TExprValue& Value, TValueType Type) {
+  std::memset(&Value, 0, sizeof Value);
+  Value.Flags = FlagOwnsPayload;
+  Value.Type = static_cast<uint8_t>(Type);
+}
 void MakeInteger(TExprValue& Value, int32_t N);
 void MakeBoolean(TExprValue& Value, uint8_t B);
 void MakeChar(TExprValue& Value, uint8_t C);
@@ -61,7 +67,12 @@ void MakeBOOL(TExprValue& Value, uint16_t N);
 void MakeString(TExprValue& Value, const unsigned char* S);  // S is length-prefixed
 void MakeString(TExprValue& Value, std::string_view Text);   // cut to 255 characters
 void CopyValue(TExprValue& Dest, const TExprValue& Source);  // Dest is overwritten, not freed
-void FreeValue(TExprValue& Value);
+void FreeOwnedPayload(TExprValue& Value);  // String and PChar storage of an owning record
+inline void FreeValue(TExprValue& Value) {
+  if ((Value.Flags & FlagOwnsPayload) != 0 &&
+      (TypeOf(Value) == TValueType::String || TypeOf(Value) == TValueType::PChar))
+    FreeOwnedPayload(Value);
+}
 TValueType TypeFromLetter(char Letter);
 
 // Owns one record while C++ code holds it; Get() still hands out the plain ten-byte struct.

@@ -1,4 +1,4 @@
-// Typed evaluation of a handle, and one-shot evaluation on a temporary handle.
+// One-shot evaluation on a temporary handle.
 #include "api/expression/evaluate_once.h"
 
 #include "api/expression/session.h"
@@ -6,19 +6,6 @@
 #include "platform/task.h"
 
 namespace kx {
-
-int16_t EvaluateAs(int32_t Handle, TValueType Wanted, TOwnedValue& Value) {
-  TSession* expression = nullptr;
-  const int16_t status = LookupHandle(Handle, expression);
-  if (status != StatusOk) return status;
-  Value = expression->Evaluate();
-  if (expression->Status != StatusOk) return expression->Status;
-  if (TypeOf(Value.Get()) != Wanted) {
-    Value = TOwnedValue();
-    return StatusTypeMismatch;
-  }
-  return StatusOk;
-}
 
 int16_t EvaluateOnce(const char* Formula, TOwnedValue& Value) {
   const int32_t slot = AllocateHandle();

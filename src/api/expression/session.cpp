@@ -43,6 +43,13 @@ void GetHook(void* Context, TCustomEvaluator&, const unsigned char* Name, intptr
   SessionOf(Context).GetVariableHandler(Name, VarData, Value);
 }
 
+// Own variables are read straight from their record, with no call per read; a dropped one
+// reads as NoValue, which the evaluator reports as a missing variable.
+const TExprValue* StorageHook(void*, const unsigned char* Name, intptr_t VarData) {
+  if (!IsOwnMarker(Name) || VarData == 0) return nullptr;
+  return &reinterpret_cast<TSessionVar*>(VarData)->Value();
+}
+
 void SetHook(void* Context, TCustomEvaluator&, const unsigned char* Name, intptr_t VarData,
              TExprValue& Value) {
   SessionOf(Context).SetVariableHandler(Name, VarData, Value);
@@ -70,8 +77,8 @@ TSession::TSession(int32_t UserDataValue) : UserData(UserDataValue) {
   Parser = CreateParser();  // the base constructor could only make a plain one
   OnFindVariable = {&FindHook, this};
   OnFindBracketed = {&FindHook, this};
-  OnGetVariable = {&GetHook, this};
-  OnGetBracketVariable = {&GetHook, this};
+  OnGetVariable = {&GetHook, this, &StorageHook};
+  OnGetBracketVariable = {&GetHook, this, &StorageHook};
   OnSetVariable = {&SetHook, this};
   OnSetBracketVariable = {&SetHook, this};
   RaiseErrors = false;
