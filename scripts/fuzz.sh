@@ -10,7 +10,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build build-fuzz -j2 --target fuzz_formula fuzz_calls fuzz_text
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_formula fuzz_calls fuzz_text
 for target in formula calls text; do
   work=build-fuzz/corpus-$target
   mkdir -p "$work"
