@@ -42,19 +42,19 @@ def decode(data):
     return data.decode(ENCODING)
 
 
-def type_code(spec):
+def type_code(kind):
     """A type code from a letter ("F"), a name ("Float") or a Python type (float)."""
     by_python = {bool: BOOLEAN, int: INTEGER, float: FLOAT, str: STRING,
                  datetime.datetime: DATE, datetime.date: DATE, datetime.time: DATE}
-    if isinstance(spec, type) and spec in by_python:
-        return by_python[spec]
-    if isinstance(spec, str):
-        if len(spec) == 1 and spec.upper() in _LETTERS:
-            return _LETTERS.index(spec.upper())
+    if isinstance(kind, type) and kind in by_python:
+        return by_python[kind]
+    if isinstance(kind, str):
+        if len(kind) == 1 and kind.upper() in _LETTERS:
+            return _LETTERS.index(kind.upper())
         for code, name in TYPE_NAMES.items():
-            if name.lower() == spec.lower() and code != NOVALUE:
+            if name.lower() == kind.lower() and code != NOVALUE:
                 return code
-    raise ValueError(f"not a Kexla type: {spec!r}")
+    raise ValueError(f"not a Kexla type: {kind!r}")
 
 
 def type_of(value):
