@@ -13,16 +13,15 @@ namespace kx {
 
 namespace {
 
-// The text forms add the half millisecond in double precision.
-constexpr double TextHalfMillisecond = static_cast<double>(HalfMillisecond);
-
-// The day count of X once the half millisecond is added; EInvalidOp beyond 32 bits.
-int32_t DayCountOf(double X) { return TruncateToInteger(X + TextHalfMillisecond); }
+// The day count of X once the half millisecond is added, in extended precision as the
+// date functions take values apart, so a text and DAY() never disagree near midnight;
+// EInvalidOp beyond 32 bits.
+int32_t DayCountOf(double X) { return SplitDate(X).DayCount; }
 
 // Milliseconds of the day of X; a time before day 0 counts by its distance from midnight.
 int32_t MillisecondsOf(double X) {
-  const double shifted = std::fabs(X) + TextHalfMillisecond;
-  const double fraction = shifted - std::trunc(shifted);
+  const long double shifted = std::fabs(static_cast<long double>(X)) + HalfMillisecond;
+  const long double fraction = shifted - std::trunc(shifted);
   const int32_t ms = static_cast<int32_t>(fraction * MillisecondsPerDay);
   return ms < MillisecondsPerDay ? ms : MillisecondsPerDay - 1;
 }

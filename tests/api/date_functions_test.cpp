@@ -200,6 +200,25 @@ TLocalNow LocalNow() {
   return {day, (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec) / 86400.0};
 }
 
+// A value a hair before midnight once showed the next day as text while DAY() and
+// DATETOSTR kept the current one: both must take the value apart the same way.
+TEST(DateFunctions, TextAndDateFunctionsAgreeNearMidnight) {
+  THandle handle;
+  const int32_t h = handle.Id;
+  ASSERT_EQ(KXADDVARIABLE(h, "D", KX_DATE), 1);
+  ASSERT_EQ(KXSETEXPRESSION(h, "DATETOSTR(D)"), 1);
+  const long double halfMillisecond = 1.0L / 172800000.0L;
+  double x = static_cast<double>(728653.0L - halfMillisecond);
+  for (int i = 0; i < 40; ++i) x = std::nextafter(x, 0.0);
+  for (int i = 0; i < 80; ++i, x = std::nextafter(x, 1e9)) {
+    ASSERT_EQ(KXSETDATEVARIABLE(h, "D", x), 1);
+    char fromFunction[64] = {0}, asText[64] = {0};
+    ASSERT_EQ(KXEVALUATE(h, fromFunction, 63), 1);
+    ASSERT_EQ(KXGETVARASSTRING(h, "D", asText, 63), 1);
+    EXPECT_EQ(std::string(asText).rfind(fromFunction, 0), 0u) << asText << " / " << fromFunction;
+  }
+}
+
 TEST(ClockFunctions, FollowTheSystemClock) {
   const double second = 1.0 / 86400.0;
   const TLocalNow before = LocalNow();
