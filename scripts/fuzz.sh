@@ -20,7 +20,7 @@ for target in formula calls text; do
     -timeout=10 -rss_limit_mb=2048 -dict=fuzz/formula.dict -print_final_stats=1 \
     -artifact_prefix=build-fuzz/crash-$target- "$work" fuzz/corpus/$target \
     >build-fuzz/log-$target.txt 2>&1 || rc=$?
-  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' \
+  grep -E '^(Done [0-9]+ runs|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' \
     build-fuzz/log-$target.txt || true
   if [ "$rc" -ne 0 ]; then tail -n 60 build-fuzz/log-$target.txt; exit "$rc"; fi
 done
