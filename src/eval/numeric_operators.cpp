@@ -1,5 +1,6 @@
 // Operators of Integer, Boolean, Float and Date operands.
 #include <cmath>
+#include <type_traits>
 
 #include "eval/operator_rules.h"
 #include "eval/operators.h"
@@ -25,6 +26,12 @@ int32_t SignExtended(uint8_t B) { return static_cast<int8_t>(B); }
 
 template <class T>
 TOwnedValue Comparison(uint8_t Code, T Left, T Right) {
+  // An ordered comparison with NaN is an invalid operation. GNU C++ compares so that the
+  // processor raises the flag, clang does not: so it is not left to the compiler.
+  if constexpr (std::is_floating_point_v<T>) {
+    if (Code != OpEqual && Code != OpNotEqual && std::isunordered(Left, Right))
+      throw EInvalidOp();
+  }
   switch (Code) {
     case OpEqual: return Boolean(Left == Right);
     case OpNotEqual: return Boolean(Left != Right);
