@@ -5,8 +5,10 @@
 # the benchmark (--benchmark_filter=eval/, say).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ! dpkg -s libmuparser-dev >/dev/null 2>&1; then
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libmuparser-dev
+missing=$(./scripts/setup.sh --missing | grep -xE 'libbenchmark-dev|libmuparser-dev' || true)
+if [ -n "$missing" ]; then
+  echo "the benchmark needs: $(echo $missing) (scripts/setup.sh installs them)" >&2
+  exit 2
 fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKX_BENCH=ON -DKX_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j2 --target kexla_bench

@@ -1,16 +1,48 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: once plain, once under the sanitizers.
+# Installs what the tests need (scripts/setup.sh), then builds and runs the whole test
+# suite the ways users build: with g++ and with clang, warnings failing the library and the
+# tools; under AddressSanitizer and UndefinedBehaviorSanitizer (clang, leaks detected); and
+# the tests of concurrent use (label "threads") under ThreadSanitizer.
+# Usage: scripts/test.sh [stage...]   stages: gcc clang sanitize tsan (default all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 # The CPU count can exceed the cores this process may really use; more jobs only thrash.
 [ "$jobs" -gt 4 ] && jobs=4
+stages=("$@")
+[ ${#stages[@]} -eq 0 ] && stages=(gcc clang sanitize tsan)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+./scripts/setup.sh
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON >/dev/null
-cmake --build build-sanitize -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+# Configures and builds one build directory: compiler, directory, then CMake options.
+build() {
+  local cc=$1 cxx=$2 dir=$3
+  shift 3
+  CC=$cc CXX=$cxx cmake -S . -B "$dir" -DKX_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+}
+
+times=()
+for stage in "${stages[@]}"; do
+  start=$SECONDS
+  echo "== $stage"
+  case $stage in
+    gcc)  # the benchmark too, so changes of the interface cannot break it unseen
+      build gcc g++ build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_BENCH=ON
+      ctest --test-dir build --output-on-failure -j"$jobs" ;;
+    clang)
+      build clang clang++ build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      ctest --test-dir build-clang --output-on-failure -j"$jobs" ;;
+    sanitize)
+      build clang clang++ build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON
+      ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir build-sanitize --output-on-failure -j"$jobs" ;;
+    tsan)  # GNU C++: clang's shared ThreadSanitizer runtime does not start
+      build gcc g++ build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TSAN=ON
+      TSAN_OPTIONS=second_deadlock_stack=1 \
+        ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads --no-tests=ignore ;;
+    *) echo "unknown stage $stage (gcc, clang, sanitize, tsan)" >&2; exit 2 ;;
+  esac
+  times+=("$stage $((SECONDS - start))s")
+done
+echo "== passed: ${times[*]}"

@@ -10,24 +10,36 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 filter=${1:-*}
-command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 2; }
+command -v valgrind >/dev/null || {
+  echo "valgrind is not installed (scripts/setup.sh installs it)" >&2; exit 2; }
 
 cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-mapfile -t targets < <(sed -n 's/^kx_api_test(\(kx_[a-z_]*\) .*/\1/p' tests/api/CMakeLists.txt)
-targets+=(kx_locale_api_tests)
-cmake --build build-valgrind -j2 --target "${targets[@]}"
+cmake --build build-valgrind -j2
+# The executables of the tests labelled "api", each with the locale CTest gives it.
+mapfile -t runs < <(ctest --test-dir build-valgrind -L api --show-only=json-v1 | python3 -c '
+import json, sys
+seen = {}
+for test in json.load(sys.stdin)["tests"]:
+    environment = next((p["value"] for p in test.get("properties", [])
+                        if p["name"] == "ENVIRONMENT"), [])
+    locale = next((e[7:] for e in environment if e.startswith("LC_ALL=")), "C")
+    seen.setdefault(test["command"][0], locale)
+for executable, locale in seen.items():
+    print(locale, executable)
+')
+[ ${#runs[@]} -gt 0 ] || { echo "no tests labelled api" >&2; exit 2; }
 
 memory=()
 assertions=()
-for target in "${targets[@]}"; do
-  locale=C
-  [ "$target" = kx_locale_api_tests ] && locale=de_DE.UTF-8  # as CTest runs it
+for run in "${runs[@]}"; do
+  locale=${run%% *}
+  executable=${run#* }
+  target=$(basename "$executable")
   echo "== $target"
   rc=0
   LC_ALL=$locale valgrind --quiet --error-exitcode=99 --leak-check=full \
     --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
-    --track-origins=yes "./build-valgrind/tests/api/$target" --gtest_brief=1 \
-    --gtest_filter="$filter" || rc=$?
+    --track-origins=yes "$executable" --gtest_brief=1 --gtest_filter="$filter" || rc=$?
   case $rc in
     0) ;;
     1) assertions+=("$target") ;;

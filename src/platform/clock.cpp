@@ -2,18 +2,10 @@
 #include "platform/clock.h"
 
 #include <ctime>
-#include <optional>
 
 namespace kx {
 
-namespace {
-
-std::optional<TLocalDateTime> Pinned;
-
-}  // namespace
-
-TLocalDateTime LocalDateTime() {
-  if (Pinned) return *Pinned;
+TLocalDateTime SystemLocalDateTime() {
   TLocalDateTime now;
   timespec wall{};
   if (clock_gettime(CLOCK_REALTIME, &wall) != 0) return now;
@@ -37,14 +29,6 @@ uint32_t TickCount() {
   const uint64_t milliseconds = static_cast<uint64_t>(up.tv_sec) * 1000u +
                                 static_cast<uint64_t>(up.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(milliseconds);
-}
-
-void PinLocalDateTime(const TLocalDateTime* Fixed) {
-  if (Fixed == nullptr) {
-    Pinned.reset();
-  } else {
-    Pinned = *Fixed;
-  }
 }
 
 }  // namespace kx

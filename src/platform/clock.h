@@ -1,5 +1,5 @@
 // The host's clock: the local date and time of day to hundredths of a second, and a
-// millisecond tick counter. Tests may pin the local clock.
+// millisecond tick counter.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +16,14 @@ struct TLocalDateTime {
   uint16_t Hundredths = 0;
 };
 
-// Now, in the process's local time zone; the pinned value while one is set.
+// Now, in the process's local time zone, as the system reports it.
+TLocalDateTime SystemLocalDateTime();
+
+// Now, as the library reads it. The shared object defines it as the system's clock
+// (local_clock.cpp); unit-test executables link a clock they can pin instead.
 TLocalDateTime LocalDateTime();
 
 // Milliseconds since the system started, as a wrapping 32-bit counter.
 uint32_t TickCount();
-
-// Pins LocalDateTime to Fixed; a null pointer returns to the real clock.
-void PinLocalDateTime(const TLocalDateTime* Fixed);
 
 }  // namespace kx

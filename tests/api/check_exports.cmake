@@ -1,6 +1,6 @@
 # Compares the dynamic symbols a shared object defines with the KX functions its public
+# header declares. Run as: cmake -DLIBRARY=... -DHEADER=... -P this.
 cmake_policy(SET CMP0057 NEW)  # IN_LIST
-# header declares. Run as: cmake -DLIBRARY=... -DHEADER=... -DREQUIRE_ALL=ON|OFF -P this.
 file(READ "${HEADER}" header)
 string(REGEX MATCHALL "KX_API[^;(]*[ *](KX[A-Z0-9_]+)\\(" declarations "${header}")
 set(declared "")
@@ -13,18 +13,8 @@ if(NOT declaredCount EQUAL 66)
   message(FATAL_ERROR "the header declares ${declaredCount} functions, not 66")
 endif()
 
-execute_process(COMMAND nm -D --defined-only "${LIBRARY}"
-                OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "nm could not read ${LIBRARY}")
-endif()
-string(REPLACE "\n" ";" lines "${listing}")
-set(exported "")
-foreach(line IN LISTS lines)
-  if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] (.+)$")
-    list(APPEND exported "${CMAKE_MATCH_1}")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/defined_symbols.cmake)
+kx_defined_symbols("${LIBRARY}" -D "[A-Za-z]" exported)
 
 set(strangers "")
 foreach(symbol IN LISTS exported)
@@ -42,11 +32,7 @@ foreach(name IN LISTS declared)
     list(APPEND missing "${name}")
   endif()
 endforeach()
-list(LENGTH exported exportedCount)
-if(missing AND REQUIRE_ALL)
+if(missing)
   message(FATAL_ERROR "declared but not exported: ${missing}")
 endif()
-message(STATUS "${exportedCount} of 66 KX functions exported")
-if(missing)
-  message(STATUS "not yet exported: ${missing}")
-endif()
+message(STATUS "the ${declaredCount} KX functions of the header, and nothing else, are exported")

@@ -6,6 +6,7 @@
 
 #include "api_support.h"
 #include "kxeval.h"
+#include "support/locale_guard.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::string ShortDate(double X) {
 }
 
 TEST(LoadedLocale, DecidesTheTextForms) {
-  if (ShortDate(728652.0) == "12/25/95") GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  if (ShortDate(728652.0) == "12/25/95") KX_LOCALE_MISSING("de_DE.UTF-8");
   EXPECT_EQ(ShortDate(728652.75), "25.12.1995");
   double date = 0;
   KXLPZTODATE("25.12.95", &date);

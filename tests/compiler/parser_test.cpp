@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "compiler/compile_and_run.h"
 #include "eval/evaluator.h"
+#include "support/compile_and_run.h"
 #include "test_table.h"
 
 namespace kx {

@@ -7,8 +7,8 @@
 
 #include "builtin_call.h"
 #include "functions/group_rows.h"
-#include "platform/clock.h"
 #include "resources/string_table.h"
+#include "support/pinned_clock.h"
 #include "value/status.h"
 
 namespace kx {

@@ -9,6 +9,8 @@
 #include "platform/clock.h"
 #include "platform/regional.h"
 #include "platform/task.h"
+#include "support/locale_guard.h"
+#include "support/pinned_clock.h"
 
 namespace kx {
 namespace {
@@ -68,7 +70,7 @@ TEST(Regional, DayMonthYearLocaleIsMapped) {
   setenv("LC_ALL", "de_DE.UTF-8", 1);
   const TRegionalSettings s = ReadRegionalSettings();
   setenv("LC_ALL", "C", 1);
-  if (s.DecimalSeparator != ',') GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  if (s.DecimalSeparator != ',') KX_LOCALE_MISSING("de_DE.UTF-8");
   EXPECT_EQ(s.DateSeparator, '.');
   EXPECT_EQ(s.ShortDateFormat, "dd/mm/yyyy");
   EXPECT_EQ(s.TimeSeparator, ':');
@@ -84,7 +86,7 @@ TEST(Regional, CategoriesAreReadApart) {
   unsetenv("LC_NUMERIC");
   unsetenv("LC_TIME");
   setenv("LC_ALL", "C", 1);
-  if (s.DecimalSeparator != ',') GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  if (s.DecimalSeparator != ',') KX_LOCALE_MISSING("de_DE.UTF-8");
   EXPECT_EQ(s.ShortDateFormat, "m/d/yy");
 }
 

@@ -247,7 +247,11 @@ class Locale(unittest.TestCase):
     def test_a_german_locale(self):
         installed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout
         if "de_DE.utf8" not in installed.split():
-            self.skipTest("de_DE.UTF-8 is not installed")
+            # CI installs it: there a missing locale fails rather than skips.
+            missing = "de_DE.UTF-8 is not installed; scripts/setup.sh generates it"
+            if os.environ.get("CI"):
+                self.fail(missing)
+            self.skipTest(missing)
         settings = self.settings(LC_ALL="de_DE.UTF-8")
         self.assertEqual(settings["decimal separator"], ",")
         self.assertEqual(settings["date separator"], ".")

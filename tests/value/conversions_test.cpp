@@ -7,9 +7,10 @@
 #include <limits>
 #include <string>
 
-#include "platform/clock.h"
 #include "platform/regional.h"
 #include "resources/string_table.h"
+#include "support/locale_guard.h"
+#include "support/pinned_clock.h"
 #include "support/unit_support.h"
 #include "value/conversions.h"
 #include "value/status.h"
@@ -311,7 +312,7 @@ class GermanLocale : public Conversions {
     setenv("LC_ALL", "de_DE.UTF-8", 1);
     SetRegionalSettings(ReadRegionalSettings());
     if (RegionalSettings().DecimalSeparator != ',')
-      GTEST_SKIP() << "de_DE.UTF-8 is not installed (locale-gen de_DE.UTF-8)";
+      KX_LOCALE_MISSING("de_DE.UTF-8");
   }
   void TearDown() override {
     setenv("LC_ALL", Saved.c_str(), 1);

@@ -1,5 +1,5 @@
 // One-call compile and run over scratch variables.
-#include "compiler/compile_and_run.h"
+#include "support/compile_and_run.h"
 
 #include "compiler/parser.h"
 #include "eval/evaluator.h"
