@@ -9,8 +9,10 @@ elseif(KX_GTEST_SOURCES AND EXISTS /usr/src/googletest/CMakeLists.txt)
   set(BUILD_GMOCK OFF)
   set(INSTALL_GTEST OFF)  # nothing of it joins an install of Kexla
   add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  add_library(GTest::gtest ALIAS gtest)
-  add_library(GTest::gtest_main ALIAS gtest_main)
+  if(NOT TARGET GTest::gtest_main)  # recent versions name them so themselves
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
   set(KX_HAVE_GTEST TRUE)
   message(STATUS "GoogleTest: built from /usr/src/googletest")
 else()
