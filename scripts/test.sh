@@ -22,6 +22,12 @@ build() {
   cmake --build "$dir" -j"$jobs"
 }
 
+# ctest, leaving out the lines of tests starting and passing: failures, skips, summary.
+run_ctest() {
+  ctest --output-on-failure -j"$jobs" "$@" |
+    LC_ALL=C grep -avE '^ *(Start +[0-9]+: |[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$)'
+}
+
 times=()
 for stage in "${stages[@]}"; do
   start=$SECONDS
@@ -29,18 +35,18 @@ for stage in "${stages[@]}"; do
   case $stage in
     gcc)  # the benchmark too, so changes of the interface cannot break it unseen
       build gcc g++ build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_BENCH=ON
-      ctest --test-dir build --output-on-failure -j"$jobs" ;;
+      run_ctest --test-dir build ;;
     clang)
       build clang clang++ build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo
-      ctest --test-dir build-clang --output-on-failure -j"$jobs" ;;
+      run_ctest --test-dir build-clang ;;
     sanitize)
       build clang clang++ build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON
       ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir build-sanitize --output-on-failure -j"$jobs" ;;
+        run_ctest --test-dir build-sanitize ;;
     tsan)  # GNU C++: clang's shared ThreadSanitizer runtime does not start
       build gcc g++ build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TSAN=ON
       TSAN_OPTIONS=second_deadlock_stack=1 \
-        ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads --no-tests=ignore ;;
+        run_ctest --test-dir build-tsan -L threads --no-tests=ignore ;;
     *) echo "unknown stage $stage (gcc, clang, sanitize, tsan)" >&2; exit 2 ;;
   esac
   times+=("$stage $((SECONDS - start))s")

@@ -15,8 +15,10 @@ command -v valgrind >/dev/null || {
 
 cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-valgrind -j2
-# The executables of the tests labelled "api", each with the locale CTest gives it.
-mapfile -t runs < <(ctest --test-dir build-valgrind -L api --show-only=json-v1 | python3 -c '
+# The executables of the API tests and those of concurrent use, each with the locale CTest
+# gives it.
+mapfile -t runs < <(ctest --test-dir build-valgrind -L '^(api|threads)$' --show-only=json-v1 |
+  python3 -c '
 import json, sys
 seen = {}
 for test in json.load(sys.stdin)["tests"]:
@@ -27,7 +29,7 @@ for test in json.load(sys.stdin)["tests"]:
 for executable, locale in seen.items():
     print(locale, executable)
 ')
-[ ${#runs[@]} -gt 0 ] || { echo "no tests labelled api" >&2; exit 2; }
+[ ${#runs[@]} -gt 0 ] || { echo "no API tests found" >&2; exit 2; }
 
 memory=()
 assertions=()
