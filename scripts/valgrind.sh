@@ -13,8 +13,11 @@ filter=${1:-*}
 command -v valgrind >/dev/null || {
   echo "valgrind is not installed (scripts/setup.sh installs it)" >&2; exit 2; }
 
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 4 ] && jobs=4  # as scripts/test.sh
+
 cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-valgrind -j2
+cmake --build build-valgrind -j"$jobs"
 # The executables of the API tests and those of concurrent use, each with the locale CTest
 # gives it.
 mapfile -t runs < <(ctest --test-dir build-valgrind -L '^(api|threads)$' --show-only=json-v1 |

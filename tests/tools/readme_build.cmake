@@ -1,5 +1,6 @@
 # The README's first command where GoogleTest is missing: a scratch build must configure
-# without the tests, build the library and kexla, and print the README's three results.
+# without the tests, build the library and kexla, and kexla must print for the README's
+# formulas what the README says it prints.
 # Run as: cmake -DSOURCE=... -DWORK=... -DCXX=... -DC=... -P this.
 file(REMOVE_RECURSE "${WORK}")
 # Debug without debug information builds fastest; what is checked is that it builds.
@@ -23,10 +24,21 @@ endif()
 if(EXISTS "${WORK}/tests")
   message(FATAL_ERROR "tests were configured without GoogleTest")
 endif()
-execute_process(COMMAND "${WORK}/tools/kexla/kexla" "SUM(1, 2, 3) / 4" "UPPER('kexla') + '!'"
-                        "{12/25/95} + 7"
+# The formulas of the README's command, and the results its text says they print.
+file(READ "${SOURCE}/README.md" readme)
+if(NOT readme MATCHES "\ncmake -S [^\n]*/kexla/kexla ([^\n]*)\n")
+  message(FATAL_ERROR "no kexla command in the README's first lines")
+endif()
+separate_arguments(formulas UNIX_COMMAND "${CMAKE_MATCH_1}")
+if(NOT readme MATCHES "\\(it prints ([^)]*)\\)")
+  message(FATAL_ERROR "the README does not say what the command prints")
+endif()
+string(REGEX MATCHALL "`[^`]*`" results "${CMAKE_MATCH_1}")
+string(REPLACE "`" "" results "${results}")
+list(JOIN results "\n" expected)
+execute_process(COMMAND "${WORK}/tools/kexla/kexla" ${formulas}
                 RESULT_VARIABLE failed OUTPUT_VARIABLE printed ERROR_VARIABLE printed)
-if(failed OR NOT printed STREQUAL "1.5\nKEXLA!\n1/1/96\n")
-  message(FATAL_ERROR "kexla printed:\n${printed}")
+if(failed OR NOT printed STREQUAL "${expected}\n")
+  message(FATAL_ERROR "kexla ${formulas} printed:\n${printed}\nthe README says:\n${expected}")
 endif()
 file(REMOVE_RECURSE "${WORK}")
