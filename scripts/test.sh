@@ -43,7 +43,7 @@ for stage in "${stages[@]}"; do
       build clang clang++ build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON
       ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         run_ctest --test-dir build-sanitize ;;
-    tsan)  # GNU C++: clang's shared ThreadSanitizer runtime does not start
+    tsan)  # GNU C++ (see the top CMakeLists.txt)
       build gcc g++ build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TSAN=ON
       TSAN_OPTIONS=second_deadlock_stack=1 \
         run_ctest --test-dir build-tsan -L threads --no-tests=ignore ;;
