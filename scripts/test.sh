@@ -46,7 +46,10 @@ for stage in "${stages[@]}"; do
     tsan)  # GNU C++ (see the top CMakeLists.txt)
       build gcc g++ build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TSAN=ON
       TSAN_OPTIONS=second_deadlock_stack=1 \
-        run_ctest --test-dir build-tsan -L threads --no-tests=ignore ;;
+        run_ctest --test-dir build-tsan -L threads --no-tests=ignore
+      if ctest --test-dir build-tsan -N -L threads | grep -q '^Total Tests: 0$'; then
+        echo "no tests are labelled threads"
+      fi ;;
     *) echo "unknown stage $stage (gcc, clang, sanitize, tsan)" >&2; exit 2 ;;
   esac
   times+=("$stage $((SECONDS - start))s")
