@@ -5,8 +5,8 @@
 # with pkg-config and installed with DESTDIR into a copy of the server's directory layout
 # (the server finds its files relative to its own binary), and a cluster made there with
 # initdb runs on a free local port. Run as root, the server runs as an unprivileged user
-# (postgres, else nobody). The cluster is stopped and the directory removed at exit, also
-# on failure; KX_PG_KEEP=1 keeps the directory.
+# (postgres, else nobody, else a system user made for it). The cluster is stopped and the
+# directory removed at exit, also on failure; KX_PG_KEEP=1 keeps the directory.
 #
 #   scripts/pg_test.sh                  the regression tests
 #   scripts/pg_test.sh --run CMD ARG... CMD instead, with PGHOST and PGPORT set (as the
@@ -31,7 +31,8 @@ if [ ! -e "$build/libkxeval.so" ]; then
   cmake --build "$build" -j4 --target kxeval kexla
 fi
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/kxpg.XXXXXX")
+# In /tmp, not $TMPDIR: the server's socket path must stay short.
+scratch=$(mktemp -d /tmp/kxpg.XXXXXX)
 chmod 755 "$scratch"
 bindir=$("$pg_config" --bindir)
 mirror=$scratch/pg
@@ -41,6 +42,10 @@ as_user=()
 if [ "$(id -u)" = 0 ]; then
   user=postgres
   id "$user" >/dev/null 2>&1 || user=nobody
+  if ! id "$user" >/dev/null 2>&1; then
+    user=kxpgtest
+    id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+  fi
   as_user=(runuser -u "$user" --)
 fi
 
