@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs the PostgreSQL extension's regression tests (make installcheck) against a private,
 # temporary server. Nothing outside one scratch directory changes, so it needs no root:
-# the library is installed into the scratch directory, the extension is built against it
-# with pkg-config and installed with DESTDIR into a copy of the server's directory layout
-# (the server finds its files relative to its own binary), and a cluster made there with
-# initdb runs on a free local port. Run as root, the server runs as an unprivileged user
+# the library is laid out there as an installation (library, header, pkg-config file),
+# the extension is built against it with pkg-config and installed with DESTDIR into a
+# copy of the server's directory layout (the server finds its files relative to its own
+# binary), and a cluster made there with initdb runs on a free local port. Run as root, the server runs as an unprivileged user
 # (postgres, else nobody, else a system user made for it). The cluster is stopped and the
 # directory removed at exit, also on failure; KX_PG_KEEP=1 keeps the directory.
 #
@@ -59,9 +59,12 @@ stop() {
 }
 trap stop EXIT
 
-# The library, installed as a user would, and the extension built against it.
-cmake --install "$build" --prefix "$scratch/kx" >/dev/null
-pcdir=$(dirname "$(find "$scratch/kx" -name kxeval.pc | head -n 1)")
+# The library as an installation would lay it out, and the extension built against it.
+pcdir=$scratch/kx/lib/pkgconfig
+mkdir -p "$pcdir" "$scratch/kx/include"
+cp -P "$build"/libkxeval.so* "$scratch/kx/lib/"
+cp include/kxeval.h "$scratch/kx/include/"
+cp "$build/kxeval.pc" "$pcdir/"  # it finds its prefix from where it lies
 cp -r extensions/postgresql "$scratch/ext"
 make -s -C "$scratch/ext" clean >/dev/null 2>&1 || true
 export PKG_CONFIG_PATH=$pcdir
