@@ -90,16 +90,34 @@ static void LoadLayout(FunctionCallInfo fcinfo, TCallMemo *Memo, Oid Type, int32
   }
 }
 
-/* Deforms the row once per call, on first need. */
+static void TupleOf(const TSource *Source, HeapTupleData *Tuple) {
+  Tuple->t_len = HeapTupleHeaderGetDatumLength(Source->Tuple);
+  ItemPointerSetInvalid(&Tuple->t_self);
+  Tuple->t_tableOid = InvalidOid;
+  Tuple->t_data = Source->Tuple;
+}
+
+/* All the row's columns, for finding the names a formula may use. */
 static void DeformRow(TSource *Source) {
-  HeapTupleData data;
-  if (Source->Deformed) return;
-  data.t_len = HeapTupleHeaderGetDatumLength(Source->Tuple);
-  ItemPointerSetInvalid(&data.t_self);
-  data.t_tableOid = InvalidOid;
-  data.t_data = Source->Tuple;
-  heap_deform_tuple(&data, Source->Desc, Source->Values, Source->Nulls);
-  Source->Deformed = true;
+  HeapTupleData tuple;
+  TupleOf(Source, &tuple);
+  heap_deform_tuple(&tuple, Source->Desc, Source->Values, Source->Nulls);
+}
+
+/* The columns the formula reads. Fetching one column costs about twice what taking one
+ * apart with the others does, so a formula reading half the row or more deforms it. */
+static void FetchColumns(TSource *Source, const TCacheEntry *Entry) {
+  HeapTupleData tuple;
+  int i;
+  if (Entry->VarCount * 2 >= Source->ColumnCount) {
+    DeformRow(Source);
+    return;
+  }
+  TupleOf(Source, &tuple);
+  for (i = 0; i < Entry->VarCount; ++i) {
+    const int field = Entry->Vars[i].Field;
+    Source->Values[field] = heap_getattr(&tuple, field + 1, Source->Desc, &Source->Nulls[field]);
+  }
 }
 
 static void CollectRowFields(TSource *Source, TField *Fields) {
@@ -200,7 +218,7 @@ static void Store(const TCacheEntry *Entry, TFormulaVar *Var) {
 static TBinding Bind(TCacheEntry *Entry, TSource *Source) {
   int i;
   if (Source->Kind == SourceRow) {
-    DeformRow(Source);
+    FetchColumns(Source, Entry);
     for (i = 0; i < Entry->VarCount; ++i) {
       TFormulaVar *var = &Entry->Vars[i];
       const TColumn *column = &Source->Columns[var->Field];

@@ -40,7 +40,6 @@ typedef struct TSource {
   /* a row: its deformed columns and their layout letters */
   HeapTupleHeader Tuple;
   TupleDesc Desc;
-  bool Deformed;
   int ColumnCount;
   Datum *Values;
   bool *Nulls;
