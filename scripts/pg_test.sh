@@ -10,7 +10,8 @@
 #
 #   scripts/pg_test.sh                  the regression tests
 #   scripts/pg_test.sh --run CMD ARG... CMD instead, with PGHOST and PGPORT set (as the
-#                                       server's user when run as root)
+#                                       server's user when run as root), and KX_PG_BIN and
+#                                       KX_PG_DATA naming the server's programs and data
 set -euo pipefail
 run=()
 if [ "${1:-}" = --run ]; then
@@ -90,7 +91,8 @@ export LC_ALL=C LANG=C
   start || { cat "$scratch/server.log" >&2; exit 1; }
 
 if [ ${#run[@]} -gt 0 ]; then
-  "${as_user[@]}" env PGHOST="$scratch/socket" PGPORT="$port" PGDATABASE=postgres "${run[@]}"
+  "${as_user[@]}" env PGHOST="$scratch/socket" PGPORT="$port" PGDATABASE=postgres \
+    KX_PG_BIN="$server_bin" KX_PG_DATA="$data" "${run[@]}"
   exit
 fi
 if ! "${as_user[@]}" env PGHOST="$scratch/socket" PGPORT="$port" PKG_CONFIG_PATH="$pcdir" \
