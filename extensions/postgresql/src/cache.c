@@ -22,15 +22,24 @@ void CacheInit(void) {
 }
 
 static void Unlink(TCacheEntry *Entry) {
-  if (Entry->Newer != NULL) Entry->Newer->Older = Entry->Older; else Newest = Entry->Older;
-  if (Entry->Older != NULL) Entry->Older->Newer = Entry->Newer; else Oldest = Entry->Newer;
+  if (Entry->Newer != NULL)
+    Entry->Newer->Older = Entry->Older;
+  else
+    Newest = Entry->Older;
+  if (Entry->Older != NULL)
+    Entry->Older->Newer = Entry->Newer;
+  else
+    Oldest = Entry->Newer;
   Entry->Newer = Entry->Older = NULL;
 }
 
 static void PushNewest(TCacheEntry *Entry) {
   Entry->Older = Newest;
   Entry->Newer = NULL;
-  if (Newest != NULL) Newest->Newer = Entry; else Oldest = Entry;
+  if (Newest != NULL)
+    Newest->Newer = Entry;
+  else
+    Oldest = Entry;
   Newest = Entry;
 }
 

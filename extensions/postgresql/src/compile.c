@@ -57,7 +57,7 @@ static int16_t ProbeFind(const char *Name, uint8_t *VarType, int32_t *Data, int3
     if (strcmp(Probe.Vars[i].Name, Name) == 0) {
       *VarType = LetterType(Probe.Vars[i].Letter);
       *Data = i;
-      return 1;
+      return StatusOk;
     }
   }
   for (i = 0; i < Probe.FieldCount; ++i) {
@@ -65,19 +65,20 @@ static int16_t ProbeFind(const char *Name, uint8_t *VarType, int32_t *Data, int3
     if (found >= 0) {
       Probe.Ambiguous[0] = found;
       Probe.Ambiguous[1] = i;
-      return 30;
+      return StatusDuplicateIdentifier;
     }
     found = i;
   }
   if (found < 0) {
     strlcpy(Probe.Unknown, Name, sizeof Probe.Unknown);
-    return 5;
+    return StatusUnknownIdentifier;
   }
   if (Probe.Fields[found].Letter == LETTER_NONE) {
     Probe.Unsupported = found;
-    return 33;
+    return StatusInvalidType;
   }
-  if (strlen(Name) >= KX_NAME_SIZE || Probe.VarCount >= Probe.FieldCount) return 5;
+  if (strlen(Name) >= KX_NAME_SIZE || Probe.VarCount >= Probe.FieldCount)
+    return StatusUnknownIdentifier;
   var = &Probe.Vars[Probe.VarCount];
   strlcpy(var->Name, Name, sizeof var->Name);
   var->Field = found;
@@ -87,10 +88,10 @@ static int16_t ProbeFind(const char *Name, uint8_t *VarType, int32_t *Data, int3
   if (var->Letter == LETTER_JSON_NULL) {
     /* The formula reads a NULL: its result is NULL, whatever the rest would compile to. */
     Probe.SawNull = true;
-    return 12;
+    return StatusMissingVariable;
   }
   *VarType = LetterType(var->Letter);
-  return 1;
+  return StatusOk;
 }
 
 /* The second compilation: plain names are own variables now, so only bracketed ones come
@@ -102,18 +103,19 @@ static int16_t BoundFind(const char *Name, uint8_t *VarType, int32_t *Data, int3
     if (Probe.Vars[i].Bracketed && strcmp(Probe.Vars[i].Name, Name) == 0) {
       *VarType = LetterType(Probe.Vars[i].Letter);
       *Data = i;
-      return 1;
+      return StatusOk;
     }
   }
-  return 5;
+  return StatusUnknownIdentifier;
 }
 
 static int16_t BoundGet(const char *Name, TExprValue *Value, int32_t Data, int32_t Unused) {
   (void)Name;
   (void)Unused;
-  if (RunningEntry == NULL || Data < 0 || Data >= RunningEntry->VarCount) return 12;
+  if (RunningEntry == NULL || Data < 0 || Data >= RunningEntry->VarCount)
+    return StatusMissingVariable;
   *Value = RunningEntry->Vars[Data].Value;
-  return 1;
+  return StatusOk;
 }
 
 /* An assignment to a bracketed name changes nothing in the database. */
@@ -122,25 +124,27 @@ static int16_t IgnoreSet(const char *Name, const TExprValue *Value, int32_t Data
   (void)Value;
   (void)Data;
   (void)Unused;
-  return 1;
+  return StatusOk;
 }
 
 static char *ProbeHint(int16 Status, TSourceKind Kind) {
   if (Probe.Unsupported >= 0) {
     const TField *field = &Probe.Fields[Probe.Unsupported];
     if (field->PgType == JSONBOID)
-      return psprintf("The value of \"%.*s\" is a JSON array or object, which formulas cannot read.",
-                      field->NameLength, field->Name);
+      return psprintf(
+          "The value of \"%.*s\" is a JSON array or object, which formulas cannot read.",
+          field->NameLength, field->Name);
     return psprintf("\"%.*s\" has type %s, which formulas cannot read.", field->NameLength,
                     field->Name, format_type_be(field->PgType));
   }
   if (Probe.Ambiguous[0] >= 0) {
     const TField *a = &Probe.Fields[Probe.Ambiguous[0]], *b = &Probe.Fields[Probe.Ambiguous[1]];
-    return psprintf("Both \"%.*s\" and \"%.*s\" match the name; write it in brackets, [%.*s], "
-                    "to pick one by its exact spelling.",
-                    a->NameLength, a->Name, b->NameLength, b->Name, a->NameLength, a->Name);
+    return psprintf(
+        "Both \"%.*s\" and \"%.*s\" match the name; write it in brackets, [%.*s], "
+        "to pick one by its exact spelling.",
+        a->NameLength, a->Name, b->NameLength, b->Name, a->NameLength, a->Name);
   }
-  if (Status == 5 && Probe.Unknown[0] != '\0') {
+  if (Status == StatusUnknownIdentifier && Probe.Unknown[0] != '\0') {
     if (Kind == SourceNone)
       return psprintf("%s is no function or constant; pass a row or a jsonb object for variables.",
                       Probe.Unknown);
@@ -150,8 +154,8 @@ static char *ProbeHint(int16 Status, TSourceKind Kind) {
   return NULL;
 }
 
-static TCacheEntry *NewEntry(char *Key, int KeyLength, uint32 Hash, int32 Handle,
-                             TFormulaVar *Vars, int VarCount) {
+static TCacheEntry *NewEntry(char *Key, int KeyLength, uint32 Hash, int32 Handle, TFormulaVar *Vars,
+                             int VarCount) {
   TCacheEntry *entry = MemoryContextAllocZero(CacheContext, sizeof(TCacheEntry));
   int i;
   entry->Key = MemoryContextAlloc(CacheContext, KeyLength);
@@ -180,8 +184,8 @@ TCacheEntry *CompileEntry(const char *Formula, TSourceKind Kind, const TField *F
   TCacheEntry *entry;
 
   if (CacheContext == NULL)
-    CacheContext = AllocSetContextCreate(TopMemoryContext, "kexla formula cache",
-                                         ALLOCSET_DEFAULT_SIZES);
+    CacheContext =
+        AllocSetContextCreate(TopMemoryContext, "kexla formula cache", ALLOCSET_DEFAULT_SIZES);
   vars = MemoryContextAllocZero(CacheContext, sizeof(TFormulaVar) * (FieldCount + 1));
   memset(&Probe, 0, sizeof Probe);
   Probe.Fields = Fields;
@@ -197,7 +201,7 @@ TCacheEntry *CompileEntry(const char *Formula, TSourceKind Kind, const TField *F
   /* First pass: the host answers every name, which tells which fields the formula reads. */
   KXSETVARIABLECALLBACKS(handle, ProbeFind, BoundGet, IgnoreSet, 0);
   status = KXSETEXPRESSION(handle, Formula);
-  if (status != 1) {
+  if (status != StatusOk) {
     KXGETERRORPOS(handle, &position);
     KXFREEEXPRESSION(handle);
     if (Probe.SawNull) {
@@ -211,18 +215,19 @@ TCacheEntry *CompileEntry(const char *Formula, TSourceKind Kind, const TField *F
   /* Second pass: plain names become own variables, which the evaluator reads straight
    * from storage; bracketed names can only come from the host and stay callbacks. */
   KXSETVARIABLECALLBACKS(handle, NULL, NULL, NULL, 0);
-  for (i = 0; i < Probe.VarCount && status == 1; ++i)
-    if (!vars[i].Bracketed) status = KXADDVARIABLE(handle, vars[i].Name, LetterType(vars[i].Letter));
-  if (status == 1) {
+  for (i = 0; i < Probe.VarCount && status == StatusOk; ++i)
+    if (!vars[i].Bracketed)
+      status = KXADDVARIABLE(handle, vars[i].Name, LetterType(vars[i].Letter));
+  if (status == StatusOk) {
     KXSETVARIABLECALLBACKS(handle, BoundFind, BoundGet, IgnoreSet, 0);
     status = KXSETEXPRESSION(handle, Formula);
   }
-  for (i = 0; i < Probe.VarCount && status == 1; ++i) {
+  for (i = 0; i < Probe.VarCount && status == StatusOk; ++i) {
     uint8_t type;
     if (vars[i].Bracketed || vars[i].Letter == LETTER_STRING) continue;
     status = KXGETVARPTR(handle, vars[i].Name, &type, &vars[i].Storage);
   }
-  if (status != 1) {
+  if (status != StatusOk) {
     KXGETERRORPOS(handle, &position);
     KXFREEEXPRESSION(handle);
     pfree(vars);

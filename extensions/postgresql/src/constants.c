@@ -41,8 +41,10 @@ static TConstantList *ParseConstants(const char *Text) {
   while (part != NULL) {
     char quote = 0, *end = part, *name, *next;
     for (; *end != '\0' && (quote != 0 || *end != ';'); ++end) {
-      if (quote != 0 && *end == quote) quote = 0;
-      else if (quote == 0 && (*end == '\'' || *end == '"')) quote = *end;
+      if (quote != 0 && *end == quote)
+        quote = 0;
+      else if (quote == 0 && (*end == '\'' || *end == '"'))
+        quote = *end;
     }
     if (quote != 0) {
       GUC_check_errdetail("A quoted text in kexla.constants has no closing quote.");
@@ -108,16 +110,16 @@ static bool CheckConstants(char **NewValue, void **Extra, GucSource Source) {
     /* A free name is unknown to a formula; a taken one names a keyword, function or
      * constant that is not this setting's. */
     status = KXEVALEXPRESSION(list->Names[i], &type, NULL, 0);
-    if (status != 5 && !(status == 1 && WasApplied(list->Names[i]))) {
+    if (status != StatusUnknownIdentifier && !(status == StatusOk && WasApplied(list->Names[i]))) {
       GUC_check_errdetail("%s is already the name of a keyword, function or constant.",
                           list->Names[i]);
       goto refuse;
     }
     status = KXEVALEXPRESSION(list->Formulas[i], &type, NULL, 0);
-    if (status != 1) {
+    if (status != StatusOk) {
       KXGETERRORSTRING(status, message, sizeof message - 1);
-      GUC_check_errdetail("The formula of %s fails: kexla error %d: %s.", list->Names[i],
-                          status, message);
+      GUC_check_errdetail("The formula of %s fails: kexla error %d: %s.", list->Names[i], status,
+                          message);
       goto refuse;
     }
   }
@@ -142,7 +144,7 @@ static void AssignConstants(const char *NewValue, void *Extra) {
   if (list != NULL && list->Count > 0) {
     Applied = malloc(sizeof(char *) * list->Count);
     for (i = 0; Applied != NULL && i < list->Count; ++i) {
-      if (KXPARSEADDCONSTANT(list->Names[i], list->Formulas[i]) != 1) continue;
+      if (KXPARSEADDCONSTANT(list->Names[i], list->Formulas[i]) != StatusOk) continue;
       Applied[AppliedCount] = strdup(list->Names[i]);
       if (Applied[AppliedCount] != NULL) ++AppliedCount;
     }

@@ -44,10 +44,9 @@ static void AssignCacheSize(int NewValue, void *Extra) {
 
 void _PG_init(void) {
   CacheInit();
-  DefineCustomIntVariable("kexla.cache_size",
-                          "How many compiled formulas each backend keeps.", NULL,
-                          &CacheCapacity, 1000, 1, 16384, PGC_USERSET, 0, NULL, AssignCacheSize,
-                          NULL);
+  DefineCustomIntVariable("kexla.cache_size", "How many compiled formulas each backend keeps.",
+                          NULL, &CacheCapacity, 1000, 1, 16384, PGC_USERSET, 0, NULL,
+                          AssignCacheSize, NULL);
   DefineConstantsSetting();
   MarkGUCPrefixReserved("kexla");
 }
@@ -191,7 +190,8 @@ static TCacheEntry *FindOrCompile(const text *FormulaText, TSource *Source) {
   hash = hash_bytes((const unsigned char *)key, keyLength);
   entry = CacheLookup(key, keyLength, hash);
   if (entry == NULL) {
-    entry = CompileEntry(key /* the formula, NUL-terminated */, Source->Kind, fields, count, key, keyLength, hash);
+    entry = CompileEntry(key /* the formula, NUL-terminated */, Source->Kind, fields, count, key,
+                         keyLength, hash);
     CacheInsert(entry);
   }
   pfree(key);
@@ -208,7 +208,7 @@ static void Store(const TCacheEntry *Entry, TFormulaVar *Var) {
     case KX_FLOAT:
     case KX_DATE: memcpy(Var->Storage, &Var->Value.Payload.Float, sizeof(double)); break;
     default:
-      if (KXSETVARIABLEPRIM(Entry->Handle, Var->Name, &Var->Value) != 1)
+      if (KXSETVARIABLEPRIM(Entry->Handle, Var->Name, &Var->Value) != StatusOk)
         elog(ERROR, "kexla: could not set the variable %s", Var->Name);
   }
 }
@@ -234,11 +234,14 @@ static TBinding Bind(TCacheEntry *Entry, TSource *Source) {
     for (i = 0; i < Entry->VarCount; ++i) {
       const TFormulaVar *var = &Entry->Vars[i];
       char letter;
-      if (getKeyJsonValueFromContainer(Source->Object, var->Key, var->KeyLength, &values[i]) == NULL)
+      if (getKeyJsonValueFromContainer(Source->Object, var->Key, var->KeyLength, &values[i]) ==
+          NULL)
         return Mismatch;
       letter = JsonLetter(&values[i]);
-      if (letter == LETTER_JSON_NULL && var->Letter != LETTER_JSON_NULL) null = true;
-      else if (letter != var->Letter) return Mismatch;
+      if (letter == LETTER_JSON_NULL && var->Letter != LETTER_JSON_NULL)
+        null = true;
+      else if (letter != var->Letter)
+        return Mismatch;
     }
     if (null || Entry->YieldsNull) return BindsNull;
     for (i = 0; i < Entry->VarCount; ++i) {
@@ -256,13 +259,13 @@ static void Fail(TCacheEntry *Entry, int16 Status) {
 }
 
 static void WrongType(TCacheEntry *Entry, const char *Wanted, uint8 Got) {
-  static const char *const names[] = {"Integer", "Boolean", "Char", "Float", "String",
-                                      "Pointer", "PChar",   "Object", "Class", "Date",
-                                      "BOOL",    "ANY"};
-  ereport(ERROR, (errcode(ERRCODE_DATA_EXCEPTION),
-                  errmsg("kexla error 10: the formula's result is a %s, not a %s",
-                         Got < lengthof(names) ? names[Got] : "value without a type", Wanted),
-                  errdetail("Formula: %s", Entry->Key)));
+  static const char *const names[] = {"Integer", "Boolean", "Char",  "Float", "String", "Pointer",
+                                      "PChar",   "Object",  "Class", "Date",  "BOOL",   "ANY"};
+  ereport(ERROR,
+          (errcode(ERRCODE_DATA_EXCEPTION),
+           errmsg("kexla error %d: the formula's result is a %s, not a %s", StatusTypeMismatch,
+                  Got < lengthof(names) ? names[Got] : "value without a type", Wanted),
+           errdetail("Formula: %s", Entry->Key)));
 }
 
 static Datum Run(TCacheEntry *Entry, TResultKind Kind, bool *IsNull) {
@@ -275,7 +278,7 @@ static Datum Run(TCacheEntry *Entry, TResultKind Kind, bool *IsNull) {
     RunningEntry = Entry;
     status = KXEVALUATE(Entry->Handle, text, KX_STRING_MAX);
     RunningEntry = NULL;
-    if (status != 1) Fail(Entry, status);
+    if (status != StatusOk) Fail(Entry, status);
     length = (int)strlen(text);
     if (!pg_verifymbstr(text, length, true))
       ereport(ERROR, (errcode(ERRCODE_CHARACTER_NOT_IN_REPERTOIRE),
@@ -286,7 +289,7 @@ static Datum Run(TCacheEntry *Entry, TResultKind Kind, bool *IsNull) {
   RunningEntry = Entry;
   status = KXEVALUATEPRIM(Entry->Handle, &value);
   RunningEntry = NULL;
-  if (status != 1) {
+  if (status != StatusOk) {
     KXFREEVALUE(&value);
     Fail(Entry, status);
   }
@@ -334,14 +337,14 @@ static Datum Run(TCacheEntry *Entry, TResultKind Kind, bool *IsNull) {
         default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   KXFREEVALUE(&value);
-  WrongType(Entry, Kind == ResultFloat  ? "number"
-                   : Kind == ResultInt  ? "whole number"
-                   : Kind == ResultBool ? "truth value"
-                                        : "date",
+  WrongType(Entry,
+            Kind == ResultFloat  ? "number"
+            : Kind == ResultInt  ? "whole number"
+            : Kind == ResultBool ? "truth value"
+                                 : "date",
             value.Type);
   return (Datum)0;
 }

@@ -11,23 +11,17 @@
 int FailureSqlState(int16 Status, bool Compiling) {
   if (Compiling) return ERRCODE_INVALID_TEXT_REPRESENTATION;
   switch (Status) {
-    case 14:
-      return ERRCODE_DIVISION_BY_ZERO;
-    case 19:
-    case 22:
-    case 24:
-      return ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE;
-    case 17:
-      return ERRCODE_INVALID_DATETIME_FORMAT;
-    case 32:
-      return ERRCODE_INVALID_TEXT_REPRESENTATION;
-    case 20:
-    case 21:
-    case 23:
-    case 25:
-      return ERRCODE_INVALID_PARAMETER_VALUE;
-    default:
-      return ERRCODE_DATA_EXCEPTION;
+    case StatusDivisionByZero: return ERRCODE_DIVISION_BY_ZERO;
+    case StatusValueOutOfRange:
+    case StatusFloatingPointOverflow:
+    case StatusIntegerOverflow: return ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE;
+    case StatusInvalidDate: return ERRCODE_INVALID_DATETIME_FORMAT;
+    case StatusConversionError: return ERRCODE_INVALID_TEXT_REPRESENTATION;
+    case StatusDomainError:
+    case StatusFloatingPointError:
+    case StatusFloatingPointUnderflow:
+    case StatusUndefinedFloatingPoint: return ERRCODE_INVALID_PARAMETER_VALUE;
+    default: return ERRCODE_DATA_EXCEPTION;
   }
 }
 
@@ -35,17 +29,17 @@ void ReportFailure(int16 Status, bool Compiling, const char *Formula, int Positi
                    const char *Hint) {
   char message[256];
   const int length = (int)strlen(Formula);
-  const int quoted = length > FORMULA_QUOTE_MAX ? pg_mbcliplen(Formula, length, FORMULA_QUOTE_MAX)
-                                                : length;
+  const int quoted =
+      length > FORMULA_QUOTE_MAX ? pg_mbcliplen(Formula, length, FORMULA_QUOTE_MAX) : length;
   const char *more = quoted < length ? "..." : "";
   KXGETERRORSTRING(Status, message, sizeof message - 1);
   if (message[0] == '\0') strlcpy(message, "Unknown error", sizeof message);
   if (Position > 0) {
-    ereport(ERROR, (errcode(FailureSqlState(Status, Compiling)),
-                    errmsg("kexla error %d: %s", Status, message),
-                    errdetail("Formula: %.*s%s\nError at position %d.", quoted, Formula, more,
-                              Position),
-                    Hint != NULL ? errhint("%s", Hint) : 0));
+    ereport(
+        ERROR,
+        (errcode(FailureSqlState(Status, Compiling)), errmsg("kexla error %d: %s", Status, message),
+         errdetail("Formula: %.*s%s\nError at position %d.", quoted, Formula, more, Position),
+         Hint != NULL ? errhint("%s", Hint) : 0));
   } else {
     ereport(ERROR, (errcode(FailureSqlState(Status, Compiling)),
                     errmsg("kexla error %d: %s", Status, message),

@@ -14,6 +14,26 @@
 #define KX_NAME_SIZE 40
 #define KX_STRING_MAX 255
 
+/* The library's status codes this extension names, after their messages. */
+enum {
+  StatusOk = 1,
+  StatusUnknownIdentifier = 5,
+  StatusTypeMismatch = 10,
+  StatusMissingVariable = 12,
+  StatusDivisionByZero = 14,
+  StatusInvalidDate = 17,
+  StatusValueOutOfRange = 19,
+  StatusDomainError = 20,
+  StatusFloatingPointError = 21,
+  StatusFloatingPointOverflow = 22,
+  StatusFloatingPointUnderflow = 23,
+  StatusIntegerOverflow = 24,
+  StatusUndefinedFloatingPoint = 25,
+  StatusDuplicateIdentifier = 30,
+  StatusConversionError = 32,
+  StatusInvalidType = 33
+};
+
 /* Layout letters: the Kexla type a field gives a formula, or why it gives none. */
 #define LETTER_INTEGER 'I'
 #define LETTER_FLOAT 'F'

@@ -21,27 +21,21 @@ char ColumnLetter(Oid BaseType, bool IsEnum) {
   switch (BaseType) {
     case INT2OID:
     case INT4OID:
-    case INT8OID:
-      return LETTER_INTEGER;
+    case INT8OID: return LETTER_INTEGER;
     case FLOAT4OID:
     case FLOAT8OID:
-    case NUMERICOID:
-      return LETTER_FLOAT;
-    case BOOLOID:
-      return LETTER_BOOLEAN;
+    case NUMERICOID: return LETTER_FLOAT;
+    case BOOLOID: return LETTER_BOOLEAN;
     case TEXTOID:
     case VARCHAROID:
     case BPCHAROID:
     case NAMEOID:
-    case CHAROID:
-      return LETTER_STRING;
+    case CHAROID: return LETTER_STRING;
     case DATEOID:
     case TIMESTAMPOID:
     case TIMESTAMPTZOID:
-    case TIMEOID:
-      return LETTER_DATE;
-    default:
-      return LETTER_NONE;
+    case TIMEOID: return LETTER_DATE;
+    default: return LETTER_NONE;
   }
 }
 
@@ -58,21 +52,18 @@ char ValueLetter(const TColumn *Column, Datum Value) {
  * a number literal in a formula is. */
 char JsonLetter(const JsonbValue *Value) {
   switch (Value->type) {
-    case jbvNull:
-      return LETTER_JSON_NULL;
-    case jbvString:
-      return LETTER_STRING;
-    case jbvBool:
-      return LETTER_BOOLEAN;
+    case jbvNull: return LETTER_JSON_NULL;
+    case jbvString: return LETTER_STRING;
+    case jbvBool: return LETTER_BOOLEAN;
     case jbvNumeric: {
       bool overflow = false;
-      if (DatumGetInt32(DirectFunctionCall1(numeric_scale, NumericGetDatum(Value->val.numeric))) != 0)
+      if (DatumGetInt32(DirectFunctionCall1(numeric_scale, NumericGetDatum(Value->val.numeric))) !=
+          0)
         return LETTER_FLOAT;
       (void)numeric_int4_opt_error(Value->val.numeric, &overflow);
       return overflow ? LETTER_FLOAT : LETTER_INTEGER;
     }
-    default:
-      return LETTER_NONE;
+    default: return LETTER_NONE;
   }
 }
 
@@ -104,8 +95,7 @@ double DateToDay(Oid Type, Datum Value) {
       CheckDay(day);
       return day;
     }
-    case TIMEOID:
-      return (double)DatumGetTimeADT(Value) / (double)USECS_PER_DAY;
+    case TIMEOID: return (double)DatumGetTimeADT(Value) / (double)USECS_PER_DAY;
     case TIMESTAMPTZOID:
       if (TIMESTAMP_NOT_FINITE(DatumGetTimestampTz(Value))) CheckDay(NAN);
       Value = DirectFunctionCall1(timestamptz_timestamp, Value); /* the session's time zone */
@@ -222,30 +212,24 @@ void LoadColumn(TFormulaVar *Var, const TColumn *Column, Datum Value) {
       SetString(Var, VARDATA_ANY(t), (int)VARSIZE_ANY_EXHDR(t));
       return;
     }
-    default:
-      SetNumber(Var, KX_DATE, DateToDay(Column->BaseType, Value));
-      return;
+    default: SetNumber(Var, KX_DATE, DateToDay(Column->BaseType, Value)); return;
   }
 }
 
 void LoadJson(TFormulaVar *Var, const JsonbValue *Value) {
   switch (Value->type) {
-    case jbvString:
-      SetString(Var, Value->val.string.val, Value->val.string.len);
-      return;
-    case jbvBool:
-      SetBoolean(Var, Value->val.boolean);
-      return;
+    case jbvString: SetString(Var, Value->val.string.val, Value->val.string.len); return;
+    case jbvBool: SetBoolean(Var, Value->val.boolean); return;
     case jbvNumeric:
       if (Var->Letter == LETTER_INTEGER) {
         SetInteger(Var, DatumGetInt32(DirectFunctionCall1(numeric_int4,
                                                           NumericGetDatum(Value->val.numeric))));
       } else {
-        SetNumber(Var, KX_FLOAT, DatumGetFloat8(DirectFunctionCall1(
-                                     numeric_float8, NumericGetDatum(Value->val.numeric))));
+        SetNumber(Var, KX_FLOAT,
+                  DatumGetFloat8(
+                      DirectFunctionCall1(numeric_float8, NumericGetDatum(Value->val.numeric))));
       }
       return;
-    default:
-      elog(ERROR, "kexla: JSON value of type %d has no formula type", (int)Value->type);
+    default: elog(ERROR, "kexla: JSON value of type %d has no formula type", (int)Value->type);
   }
 }
