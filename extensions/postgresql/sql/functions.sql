@@ -1,5 +1,4 @@
 -- Every function in its three forms: no variables, a jsonb object, a row.
-CREATE EXTENSION kexla;
 SET datestyle = ISO;
 
 -- The text form is the library's own: 15 significant digits, m/d/yy dates.
