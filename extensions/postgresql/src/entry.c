@@ -268,10 +268,9 @@ static void WrongType(TCacheEntry *Entry, const char *Wanted, uint8 Got) {
            errdetail("Formula: %s", Entry->Key)));
 }
 
-static Datum Run(TCacheEntry *Entry, TResultKind Kind, bool *IsNull) {
+static Datum Run(TCacheEntry *Entry, TResultKind Kind) {
   TExprValue value;
   int16 status;
-  *IsNull = false;
   if (Kind == ResultText) {
     char text[KX_STRING_MAX + 1];
     int length;
@@ -398,8 +397,6 @@ static Datum Evaluate(FunctionCallInfo fcinfo, TResultKind Kind) {
   TSource source;
   TCacheEntry *entry = NULL;
   TBinding binding = Mismatch;
-  bool isNull;
-  Datum result;
 
   memset(&source, 0, sizeof source);
   source.Kind = SourceNone;
@@ -430,9 +427,7 @@ static Datum Evaluate(FunctionCallInfo fcinfo, TResultKind Kind) {
     if (binding == Mismatch) elog(ERROR, "kexla: a compiled formula does not fit its own layout");
   }
   if (binding == BindsNull || entry->YieldsNull) PG_RETURN_NULL();
-  result = Run(entry, Kind, &isNull);
-  if (isNull) PG_RETURN_NULL();
-  return result;
+  return Run(entry, Kind);
 }
 
 PG_FUNCTION_INFO_V1(kexla_eval);
