@@ -225,8 +225,16 @@ static TBinding Bind(TCacheEntry *Entry, TSource *Source) {
       const Datum value = Source->Values[var->Field];
       if (Source->Nulls[var->Field]) return BindsNull;
       if (column->BaseType == INT8OID && ValueLetter(column, value) != var->Letter) return Mismatch;
-      LoadColumn(var, column, value);
-      Store(Entry, var);
+      /* The common numeric columns go straight into the own variable's storage. */
+      if (var->Storage != NULL && column->BaseType == FLOAT8OID) {
+        const double number = DatumGetFloat8(value);
+        memcpy(var->Storage, &number, sizeof number);
+      } else if (var->Storage != NULL && column->BaseType == INT4OID) {
+        *(int32_t *)var->Storage = DatumGetInt32(value);
+      } else {
+        LoadColumn(var, column, value);
+        Store(Entry, var);
+      }
     }
   } else if (Source->Kind == SourceJson) {
     JsonbValue *values = palloc(sizeof(JsonbValue) * (Entry->VarCount + 1));
