@@ -95,8 +95,10 @@ if [ ${#run[@]} -gt 0 ]; then
     KX_PG_BIN="$server_bin" KX_PG_DATA="$data" "${run[@]}"
   exit
 fi
+# pg_regress's own chatter (database set-up, banners) is left out; results stay.
 if ! "${as_user[@]}" env PGHOST="$scratch/socket" PGPORT="$port" PKG_CONFIG_PATH="$pcdir" \
-    make -s -C "$scratch/ext" PG_CONFIG="$pg_config" installcheck; then
+    make -s -C "$scratch/ext" PG_CONFIG="$pg_config" installcheck 2>&1 |
+    grep -vE '^(SET|CREATE EXTENSION|(DROP|CREATE|ALTER) DATABASE|=+ .* =+|\+\+\+ .*|\(using postmaster .*)$|^ *$'; then
   cat "$scratch/ext/regression.diffs" >&2 2>/dev/null || true
   tail -n 30 "$scratch/server.log" >&2
   exit 1

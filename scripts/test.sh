@@ -2,15 +2,16 @@
 # Installs what the tests need (scripts/setup.sh), then builds and runs the whole test
 # suite the ways users build: with g++ and with clang, warnings failing the library and the
 # tools; under AddressSanitizer and UndefinedBehaviorSanitizer (clang, leaks detected); and
-# the tests of concurrent use (label "threads") under ThreadSanitizer.
-# Usage: scripts/test.sh [stage...]   stages: gcc clang sanitize tsan (default all)
+# the tests of concurrent use (label "threads") under ThreadSanitizer; the PostgreSQL
+# extension's tests on a temporary cluster.
+# Usage: scripts/test.sh [stage...]   stages: gcc clang sanitize tsan pg (default all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 # The CPU count can exceed the cores this process may really use; more jobs only thrash.
 [ "$jobs" -gt 4 ] && jobs=4
 stages=("$@")
-[ ${#stages[@]} -eq 0 ] && stages=(gcc clang sanitize tsan)
+[ ${#stages[@]} -eq 0 ] && stages=(gcc clang sanitize tsan pg)
 
 ./scripts/setup.sh
 
@@ -50,7 +51,8 @@ for stage in "${stages[@]}"; do
       if ctest --test-dir build-tsan -N -L threads | grep -q '^Total Tests: 0$'; then
         echo "no tests are labelled threads"
       fi ;;
-    *) echo "unknown stage $stage (gcc, clang, sanitize, tsan)" >&2; exit 2 ;;
+    pg) KX_BUILD_DIR=build ./scripts/pg_test.sh ;;
+    *) echo "unknown stage $stage (gcc, clang, sanitize, tsan, pg)" >&2; exit 2 ;;
   esac
   times+=("$stage $((SECONDS - start))s")
 done
