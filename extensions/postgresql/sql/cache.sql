@@ -19,6 +19,10 @@ SELECT compiles() - :before AS compiled;
 SELECT v, kexla_eval('X + X', v) FROM (VALUES ('{"x": 1}'::jsonb), ('{"x": "a"}'), ('{"x": 2}'),
                                              ('{"x": true}')) AS t(v);
 SELECT compiles() - :before AS compiled;
+-- Formulas from the data, one per row: each distinct text is compiled once.
+SELECT compiles() AS before \gset
+SELECT sum(kexla_float(CASE WHEN qty % 2 = 0 THEN 'QTY * 2' ELSE 'PRICE + 1' END, i)) FROM items i;
+SELECT compiles() - :before AS compiled;
 
 -- Constants: compiled formulas copy their values, so changing them recompiles.
 SET kexla.constants = 'TAXRATE := 0.25; WHO := ''Ann''; DUE := {12/25/95}';
