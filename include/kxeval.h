@@ -9,6 +9,13 @@
 
 #include <stdint.h>
 
+/* The release this header belongs to; the build and the pkg-config file take their
+ * version from here. */
+#define KXEVAL_VERSION_MAJOR 0
+#define KXEVAL_VERSION_MINOR 1
+#define KXEVAL_VERSION_PATCH 0
+#define KXEVAL_VERSION_STRING "0.1.0"
+
 #if defined(KX_BUILDING_LIBRARY)
 #define KX_API __attribute__((visibility("default")))
 #else

@@ -3,6 +3,7 @@ pkg-config, and the installed kexla."""
 
 import glob
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -75,7 +76,14 @@ class Install(unittest.TestCase):
     def test_example_through_pkg_config(self):
         pc = glob.glob(str(self.prefix / "lib*/**/pkgconfig/kxeval.pc"), recursive=True)[0]
         environment = dict(os.environ, PKG_CONFIG_PATH=str(Path(pc).parent))
-        self.assertEqual(run("pkg-config", "--modversion", "kxeval", env=environment), "0.1.0\n")
+        # The version comes from the header's macros, as the CMake package's does.
+        header = (self.prefix / "include" / "kxeval.h").read_text()
+        version = re.search(r'#define KXEVAL_VERSION_STRING "([^"]*)"', header).group(1)
+        self.assertEqual(run("pkg-config", "--modversion", "kxeval", env=environment),
+                         version + "\n")
+        config = glob.glob(str(self.prefix / "lib*/**/cmake/kxeval/kxevalConfigVersion.cmake"),
+                           recursive=True)[0]
+        self.assertIn(f'set(PACKAGE_VERSION "{version}")', Path(config).read_text())
         build = self.work / "pkg-build"
         build.mkdir()
         run("make", "-C", SOURCE / "examples", f"BUILD={build}", f"CC={COMPILER}",
