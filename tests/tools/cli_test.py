@@ -2,12 +2,25 @@
 variables, CSV, the function list and the regional settings."""
 
 import os
+import re
 import subprocess
 import tempfile
 import textwrap
+import unicodedata
 import unittest
+from pathlib import Path
 
 KEXLA = os.environ.get("KEXLA_CLI", "kexla")
+HEADER = Path(__file__).resolve().parents[2] / "include" / "kxeval.h"
+
+
+def header_version():
+    """The version macros of kxeval.h: (major, minor, patch, string)."""
+    text = HEADER.read_text()
+    number = {part: int(re.search(rf"#define KXEVAL_VERSION_{part} (\d+)", text).group(1))
+              for part in ("MAJOR", "MINOR", "PATCH")}
+    string = re.search(r'#define KXEVAL_VERSION_STRING "([^"]*)"', text).group(1)
+    return number["MAJOR"], number["MINOR"], number["PATCH"], string
 
 
 def run(*args, stdin="", env=None):
@@ -52,7 +65,33 @@ class Results(unittest.TestCase):
         code, out, _ = run("--help")
         self.assertEqual(code, 0)
         self.assertIn("Usage: kexla", out)
-        self.assertEqual(run("--version")[:2], (0, "kexla 0.1.0\n"))
+        major, minor, patch, string = header_version()
+        self.assertEqual(string, f"{major}.{minor}.{patch}")
+        self.assertEqual(run("--version")[:2], (0, f"kexla {string}\n"))
+
+    def test_blank_formulas_are_syntax_errors(self):
+        for args in (["   "], ["-t", " \t "], [""]):
+            with self.subTest(args=args):
+                code, out, err = run(*args)
+                self.assertEqual((code, out), (1, "\n"))
+                self.assertIn("error 3: Syntax error", err)
+
+    def test_shortest_floats_read_back_as_the_same_double(self):
+        # (formula, the double it gives); the default keeps 15 significant digits.
+        cases = [("0.1 + 0.2", 0.1 + 0.2), ("1 / 3", 1 / 3), ("2 ^ 0.5", None),
+                 ("1E300 * 10", 1e301), ("1E-7 / 3", 1e-7 / 3), ("0.5", 0.5),
+                 ("IIF(TRUE, 0.1, 'x')", 0.1), ("2 * 3", None)]
+        code, out, _ = run("--shortest", *[formula for formula, _ in cases])
+        self.assertEqual(code, 0)
+        for (formula, value), text in zip(cases, out.splitlines()):
+            with self.subTest(formula=formula):
+                if value is not None:
+                    self.assertEqual(float(text), value)
+                    self.assertEqual(text, repr(value).upper().replace("E+", "E")
+                                     .replace("E-0", "E-").replace(".0E", "E"))
+        self.assertEqual(out.splitlines()[-1], "6")
+        self.assertEqual(run("0.1 + 0.2")[1], "0.3\n")
+
 
 
 class Errors(unittest.TestCase):
@@ -76,6 +115,18 @@ class Errors(unittest.TestCase):
         _, _, err = run("'é' + ?")
         self.assertEqual(caret_column(err)[0], 7)
 
+    def test_caret_stands_under_the_character_a_terminal_shows(self):
+        # Wide characters take two columns on a terminal, combining marks none.
+        def columns(text):
+            return sum(0 if unicodedata.combining(c) else
+                       2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
+        for formula in ("'日本語' + ?", "LENGTH('한국') + ?", "'e\u0301' + ?"):
+            with self.subTest(formula=formula):
+                _, _, err = run(formula)
+                caret, shown = caret_column(err)
+                self.assertEqual(shown, formula)
+                self.assertEqual(caret, columns(formula[:formula.index("?")]) + 1)
+
     def test_evaluation_errors_have_no_caret(self):
         code, _, err = run("1 / 0")
         self.assertEqual(code, 1)
@@ -89,7 +140,10 @@ class Errors(unittest.TestCase):
     def test_usage_errors_exit_with_2(self):
         for args in (["--bogus"], ["-D"], ["-D", "NOEQUALS"], ["-D", "1X=2"], ["--csv"],
                      ["--csv", "f.csv"], ["--locale", "1"], ["--locale", "--functions"],
-                     ["--functions", "-t"]):
+                     ["--functions", "-t"], ["--delimiter", ";", "1"],
+                     ["--column-type", "A=integer", "1"], ["--csv", "-", "--delimiter", "ab", "1"],
+                     ["--csv", "-", "--column-type", "A=number", "1"],
+                     ["--csv", "-", "--decimal-separator"], ["-D", "A" * 33 + "=1", "1"]):
             with self.subTest(args=args):
                 code, out, err = run(*args)
                 self.assertEqual((code, out), (2, ""))
@@ -106,6 +160,24 @@ class Batch(unittest.TestCase):
         code, out, err = run(stdin="1\nFOO\n2\n")
         self.assertEqual((code, out), (1, "1\n\n2\n"))
         self.assertIn("error 5: Unknown identifier", err)
+
+    def test_errors_name_their_line_and_comments_are_skipped(self):
+        script = "# prices\n1 + 1\n  # indented comment\n\nFOO\n'#' + 'x'\n1 / 0\n"
+        code, out, err = run(stdin=script)
+        self.assertEqual(code, 1)
+        self.assertEqual(out, "\n2\n\n\n\n#x\n\n")  # one output line per input line
+        self.assertIn("kexla: line 5: error 5: Unknown identifier", err)
+        self.assertIn("kexla: line 7: error 14: Division by zero", err)
+        self.assertNotIn("line 1:", err)
+
+    def test_names_longer_than_formulas_read_are_refused(self):
+        name = "A" * 33
+        code, out, err = run(stdin=f"{name} := 1\n{'B' * 32} := 2\n{'B' * 32} + 1\n")
+        self.assertEqual((code, out), (1, "\n2\n3\n"))
+        self.assertIn(f"'{name}' is longer than 32 characters", err)
+        code, _, err = run("-D", f"{name}=1", "1")
+        self.assertEqual(code, 2)
+        self.assertIn("longer than 32 characters", err)
 
     def test_assignment_declares_on_first_use_then_assigns(self):
         script = textwrap.dedent("""\
@@ -146,7 +218,7 @@ class Defines(unittest.TestCase):
 
     def test_names_of_functions_and_constants_are_refused(self):
         # A variable RATE would hide behind the function RATE and never be read.
-        for name in ("RATE", "pi"):
+        for name in ("RATE", "pi", "Mod"):
             with self.subTest(name=name):
                 code, out, err = run("-D", f"{name}=0.05", "1")
                 self.assertEqual((code, out), (1, ""))
@@ -172,9 +244,9 @@ class Csv(unittest.TestCase):
 
     def test_columns_are_typed_and_formulas_run_per_row(self):
         data = ('Item,Qty,Unit Price,Due\n'
-                'pen,3,1.5,12/25/95\n'
-                '"ink, blue",10,0.25,1/1/96\r\n'
-                'pad,-2,4,2/29/96\n')
+                'pen,3,1.5,1995-12-25\n'
+                '"ink, blue",10,0.25,1996-01-01\r\n'
+                'pad,-2,4,1996-02-29\n')
         code, out, err = self.csv(data, "UPPER(ITEM)", "QTY * [Unit Price]", "DUE + 1",
                                   "QTY DIV 2")
         self.assertEqual((code, err), (0, ""))
@@ -207,6 +279,90 @@ class Csv(unittest.TestCase):
 
     def test_standard_input(self):
         self.assertEqual(run("--csv", "-", "X * 2", stdin="X\n21\n")[:2], (0, "X * 2\n42\n"))
+
+    def test_type_inference_is_the_readers_own_rule(self):
+        # (column cells, formula, results): a column is a number only when every cell is a
+        # plain decimal number, Boolean for TRUE/FALSE, Date for ISO dates, else String.
+        cases = [(["$10", "$20"], "C + '!'", ["$10!", "$20!"]),
+                 (["02134", "10001"], "C + '!'", ["02134!", "10001!"]),
+                 (["0", "-12"], "C DIV 5", ["0", "-2"]),
+                 (["0.5", "-1.25", "7"], "C * 2", ["1", "-2.5", "14"]),
+                 (["1e3", "2.5E-1"], "C * 2", ["2000", "0.5"]),
+                 (["3000000000", "1"], "C / 2", ["1500000000", "0.5"]),
+                 (["TRUE", "false", "True"], "C AND TRUE", ["TRUE", "FALSE", "TRUE"]),
+                 (["1995-12-25", "2024-02-29T18:00"], "C + 1", ["12/26/95", "3/1/24 18:00:00"]),
+                 (["12/25/95", "1/1/96"], "C + '!'", ["12/25/95!", "1/1/96!"]),
+                 (["2023-02-29"], "C + '!'", ["2023-02-29!"]),
+                 (["1.5", "x"], "C + '!'", ["1.5!", "x!"]),
+                 (["+1", "00.5"], "C + '!'", ["+1!", "00.5!"]),
+                 ([".5"], "C + '!'", [".5!"])]
+        for cells, formula, results in cases:
+            with self.subTest(cells=cells):
+                code, out, err = self.csv("C\n" + "\n".join(cells) + "\n", formula)
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(out.splitlines()[1:], results)
+
+    def test_column_types_can_be_forced(self):
+        data = "Zip,Due,Flag\n02134,12/25/95,TRUE\n10001,1/1/96,false\n"
+        code, out, err = self.csv(data, "--column-type", "zip=integer", "--column-type=Due=date",
+                                  "--column-type", "Flag=String", "ZIP + 1", "DUE + 7", "FLAG + '!'")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out.splitlines()[1:], ["2135,1/1/96,TRUE!", "10002,1/8/96,false!"])
+        # A cell that does not read as the forced type fails the formulas that read it.
+        code, out, err = self.csv("N\n1\nx\n", "--column-type", "N=integer", "N + 1")
+        self.assertEqual((code, out.splitlines()[1:]), (1, ["2", ""]))
+        self.assertIn("row 3: error 32:", err)
+        code, _, err = self.csv("N\n1\n", "--column-type", "M=integer", "1")
+        self.assertEqual(code, 2)
+        self.assertIn("'M', which is no column", err)
+
+    def test_a_define_naming_a_column_is_a_usage_error(self):
+        for name in ("QTY", "qty", "[Qty]"):
+            with self.subTest(name=name):
+                code, out, err = self.csv("Qty\n3\n", "-D", f"{name}=100", "QTY")
+                self.assertEqual((code, out), (2, ""))
+                self.assertIn("is a column of", err)
+        self.assertEqual(self.csv("Qty\n3\n", "-D", "N=100", "QTY * N")[:2],
+                         (0, "QTY * N\n300\n"))
+
+    def test_numbers_read_alike_under_every_locale(self):
+        installed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout
+        if "de_DE.utf8" not in installed.split():
+            self.skipTest("de_DE.UTF-8 is not installed")
+        with tempfile.NamedTemporaryFile("w", suffix=".csv", delete=False) as file:
+            file.write("Item,Qty,Unit Price\npen,3,1.5\nink,10,0.25\n")
+        self.addCleanup(os.unlink, file.name)
+        code, out, err = run("--csv", file.name, "UPPER(ITEM)", "QTY * [Unit Price]",
+                             env={"LC_ALL": "", "LANG": "de_DE.UTF-8"})
+        self.assertEqual((code, err), (0, ""))
+        # The results print in the locale's form, quoted where they hold the delimiter.
+        self.assertEqual(out.splitlines(), ["UPPER(ITEM),QTY * [Unit Price]", 'PEN,"4,5"',
+                                            'INK,"2,5"'])
+
+    def test_delimiters_and_decimal_separators(self):
+        # (file, options, formula, result): ';' and tabs are found from the header line.
+        cases = [("A;B\n1,5;2\n", ["--decimal-separator", ","], "A+B", "3.5"),
+                 ("A;B\n1;2\n", [], "A+B", "3"),
+                 ("A\tB\n1\t2\n", [], "A+B", "3"),
+                 ("A|B\n1|2\n", ["--delimiter", "|"], "A+B", "3"),
+                 ("A\tB\n1\t2\n", ["--delimiter", "tab"], "A+B", "3"),
+                 ('A,B\n"1,5",2\n', ["--decimal-separator=,"], "A+B", "3.5"),
+                 ("A;B\n1.5;2\n", [], "A+B", "3.5"),
+                 # A header with both is read with commas unless told otherwise.
+                 ("A;X,B\n1;2,3\n", [], "B", "3"),
+                 ("A;X,B\n1;2\n", ["--delimiter", ";"], "A + [X,B]", "3")]
+        for text, options, formula, result in cases:
+            with self.subTest(text=text, options=options):
+                code, out, err = self.csv(text, *options, formula)
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(out.splitlines()[1:], [result])
+        # Results go out with the file's delimiter.
+        self.assertEqual(self.csv("A;B\n1;2\n", "A", "B")[1], "A;B\n1;2\n")
+
+    def test_blank_formula_fails_to_compile(self):
+        code, out, err = self.csv("A\n1\n", "A", "  ")
+        self.assertEqual((code, out.splitlines()), (1, ['A,"  "', "1,"]))
+        self.assertIn("formula 2: error 3:", err)
 
 
 class Functions(unittest.TestCase):
@@ -256,6 +412,12 @@ class Locale(unittest.TestCase):
         self.assertEqual(settings["decimal separator"], ",")
         self.assertEqual(settings["date separator"], ".")
         self.assertEqual(settings["numbers"], "de_DE.UTF-8 (from LC_ALL)")
+
+    def test_a_locale_that_is_not_installed_is_named_as_such(self):
+        settings = self.settings(LC_ALL="", LANG="xx_YY.UTF-8")
+        for category in ("numbers", "dates and times"):
+            self.assertEqual(settings[category], "C, since xx_YY.UTF-8 (from LANG) is not installed")
+        self.assertEqual(settings["decimal separator"], ".")
 
 
 if __name__ == "__main__":

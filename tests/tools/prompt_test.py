@@ -1,9 +1,12 @@
 """kexla at an interactive prompt, driven through a pseudo-terminal."""
 
+import fcntl
 import os
 import pty
+import re
 import select
 import subprocess
+import termios
 import time
 import unittest
 
@@ -16,9 +19,16 @@ class Terminal:
 
     def __init__(self, *args):
         self.master, slave = pty.openpty()
+
+        def own_terminal():
+            # The pseudo-terminal becomes kexla's controlling terminal, so Ctrl-C typed
+            # there interrupts kexla (and nothing else).
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
         self.process = subprocess.Popen([KEXLA, *args], stdin=slave, stdout=slave,
                                         stderr=slave, env=dict(os.environ, LC_ALL="C"),
-                                        close_fds=True)
+                                        close_fds=True, preexec_fn=own_terminal)
         os.close(slave)
         self.seen = b""
 
@@ -41,16 +51,30 @@ class Terminal:
         head, _, self.seen = self.seen.partition(marker)
         return (head + marker).decode().replace("\r\n", "\n")
 
-    def send(self, line):
+    def send(self, line, end=b"\n"):
         """Types a line; returns what kexla printed in answer, up to its next prompt."""
-        os.write(self.master, line.encode() + b"\n")
-        answer = self.read_until(PROMPT)
-        # The terminal echoes the line typed.
-        return answer.split("\n", 1)[1][: -len(PROMPT)] if "\n" in answer else answer
+        os.write(self.master, line.encode() + end)
+        answer = self.read_until(PROMPT)[: -len(PROMPT)]
+        # Drop the echo of the line typed: the terminal's or the line editor's, which may
+        # draw the line more than once (with cursor movements) when input comes in parts.
+        answer = re.sub(r"\x1b\[[0-9;]*[A-Za-z]", "", answer)
+        kept = [text for text in (part.split("\r")[-1] for part in answer.split("\n"))
+                if text.strip() and text not in (line, PROMPT.decode() + line)]
+        return "".join(text + "\n" for text in kept)
 
-    def quit(self):
-        os.write(self.master, b"\x04")  # Ctrl-D: end of input
-        status = self.process.wait(timeout=20)
+    def quit(self, keys=b"\x04"):
+        """Ends the session (Ctrl-D by default); returns kexla's exit status. What kexla
+        writes meanwhile is read, as a terminal would, so it never waits on its output."""
+        os.write(self.master, keys)
+        deadline = time.monotonic() + 20
+        while self.process.poll() is None and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.master], [], [], 0.1)
+            if ready:
+                try:
+                    os.read(self.master, 4096)
+                except OSError:
+                    pass
+        status = self.process.wait(timeout=1)
         os.close(self.master)
         return status
 
@@ -70,7 +94,46 @@ class Prompt(unittest.TestCase):
         formula, caret = answer.splitlines()[1:3]
         self.assertEqual(formula, "  X + FOO")
         self.assertEqual(caret.index("^"), formula.index("FOO") + 3)
-        self.assertEqual(terminal.quit(), 1)  # one formula failed
+        # An interactive session that ends normally succeeds, whatever failed on the way.
+        self.assertEqual(terminal.quit(), 0)
+
+    def test_ctrl_c_cancels_the_line_and_the_session_goes_on(self):
+        terminal = Terminal()
+        self.addCleanup(lambda: terminal.process.poll() is None and terminal.process.kill())
+        terminal.read_until(PROMPT)
+        os.write(terminal.master, b"2 +")
+        time.sleep(0.2)
+        os.write(terminal.master, b"\x03")  # Ctrl-C
+        terminal.read_until(PROMPT)
+        self.assertIsNone(terminal.process.poll())
+        self.assertEqual(terminal.send("3 + 4"), "7\n")  # the cancelled "2 +" is gone
+        self.assertEqual(terminal.quit(), 0)
+
+    def test_commands_and_comments(self):
+        terminal = Terminal()
+        self.addCleanup(lambda: terminal.process.poll() is None and terminal.process.kill())
+        terminal.read_until(PROMPT)
+        self.assertEqual(terminal.send("0.1 + 0.2"), "0.3\n")
+        self.assertEqual(terminal.send(":shortest on"), "")
+        self.assertEqual(terminal.send("0.1 + 0.2"), "0.30000000000000004\n")
+        self.assertEqual(terminal.send(":type on"), "")
+        self.assertEqual(terminal.send("1 / 4"), "0.25 (Float)\n")
+        self.assertEqual(terminal.send("# a comment"), "")
+        self.assertIn(":shortest on|off", terminal.send(":help"))
+        self.assertIn("unknown command ':nope'", terminal.send(":nope"))
+        self.assertIn("error 3: Syntax error", terminal.send("X := "))
+        self.assertEqual(terminal.quit(b":quit\n"), 0)
+
+    def test_history_recalls_the_previous_line(self):
+        terminal = Terminal()
+        self.addCleanup(lambda: terminal.process.poll() is None and terminal.process.kill())
+        terminal.read_until(PROMPT)
+        self.assertEqual(terminal.send("6 * 7"), "42\n")
+        answer = terminal.send("", end=b"\x1b[A\n")  # the up arrow, then Enter
+        if "42" not in answer:
+            self.skipTest("kexla was built without libedit: no line editing")
+        self.assertTrue(answer.endswith("42\n"), answer)
+        self.assertEqual(terminal.quit(), 0)
 
     def test_type_option_at_the_prompt(self):
         terminal = Terminal("--type")

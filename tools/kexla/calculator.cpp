@@ -2,6 +2,7 @@
 #include "calculator.h"
 
 #include <cctype>
+#include <charconv>
 
 namespace kexla {
 
@@ -28,10 +29,15 @@ size_t NameLength(const std::string& Text, size_t Start) {
   return end - Start;
 }
 
-// Functions and constants are found before variables, so a variable of such a name could
-// never be read; the library refuses such names for constants with the same status.
+// Keywords, functions and constants are found before variables, so a variable of such a
+// name could never be read; the library refuses such names for constants with the same
+// status.
 bool IsLibrarySymbol(const std::string& Name) {
   if (Name.empty() || Name[0] == '[') return false;
+  std::string upper = Name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* keyword : {"AND", "OR", "XOR", "NOT", "DIV", "MOD", "LIKE"})
+    if (upper == keyword) return true;
   char signature[1024] = "";
   uint8_t minArgs = 0;
   if (KXGETFUNCTIONPROTO(Name.c_str(), 0, signature, &minArgs) == 1) return true;
@@ -42,8 +48,54 @@ bool IsLibrarySymbol(const std::string& Name) {
 }
 
 constexpr int16_t StatusDuplicateIdentifier = 30;
+constexpr int16_t StatusTypeMismatch = 10;
+constexpr int16_t StatusUnknownName = 5;  // what a formula would give for the long name
+
+// The regional decimal separator, as the library prints 0.5.
+std::string DecimalSeparator() {
+  uint8_t type = KX_NOVALUE;
+  char buffer[32] = "";
+  if (KXEVALEXPRESSION("0.5", &type, buffer, sizeof buffer - 1) != 1) return ".";
+  const std::string text = buffer;
+  return text.size() > 2 ? text.substr(1, text.size() - 2) : ".";
+}
+
+// The shortest text that reads back as X, written as the library writes numbers:
+// 1E-7 and 1.5E20 rather than 1e-07 and 1.5e+20, the regional decimal separator.
+std::string ShortestText(double X) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, X);
+  if (ec != std::errc()) return {};
+  const std::string digits(buffer, end);
+  static const std::string separator = DecimalSeparator();
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    const char c = digits[i];
+    if (c == '.') {
+      out += separator;
+    } else if (c == 'e') {
+      out += 'E';
+      size_t j = i + 1;
+      if (digits[j] == '-') out += digits[j];
+      if (digits[j] == '-' || digits[j] == '+') ++j;
+      while (j + 1 < digits.size() && digits[j] == '0') ++j;
+      out += digits.substr(j);
+      break;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 }  // namespace
+
+const char* const LongNameReason =
+    "is longer than 32 characters: formulas read only the first 32 characters of a name";
+
+bool IsBlankFormula(const std::string& Formula) {
+  return Formula.find_first_not_of(" \t\r\n") == std::string::npos;
+}
 
 TAssignment SplitAssignment(const std::string& Line) {
   TAssignment out;
@@ -73,6 +125,13 @@ TCalculator::~TCalculator() {
 
 bool TCalculator::CompileShown(const std::string& Formula, const std::string& Shown, int Offset,
                                TFailure& Failure) {
+  if (IsBlankFormula(Formula)) {
+    KXCLEAREXPRESSION(Handle);
+    Failure.Status = StatusSyntaxError;
+    Failure.Formula = Shown;
+    Failure.Position = Offset + static_cast<int>(Formula.size()) + 1;  // where one was expected
+    return false;
+  }
   const int16_t status = KXSETEXPRESSION(Handle, Formula.c_str());
   if (status == 1) return true;
   int16_t position = -1;
@@ -89,13 +148,18 @@ bool TCalculator::Compile(const std::string& Formula, TFailure& Failure) {
 
 bool TCalculator::Run(bool WantType, TResult& Result, TFailure& Failure) {
   int16_t status;
-  if (WantType) {
+  if (WantType || Shortest) {
     // The static type of IIF or CHOOSE is ANY; the value knows its real type.
     TExprValue value;
     status = KXEVALUATEPRIM(Handle, &value);
     if (status == 1) {
       Result.Type = value.Type;
-      Result.Text = Probe.TextOf(value);
+      if (Shortest && value.Type == KX_FLOAT) {
+        Result.Text = ShortestText(value.Payload.Float);
+        KXFREEVALUE(&value);
+      } else {
+        Result.Text = Probe.TextOf(value);
+      }
     } else {
       KXFREEVALUE(&value);
     }
@@ -112,6 +176,13 @@ bool TCalculator::Run(bool WantType, TResult& Result, TFailure& Failure) {
 
 bool TCalculator::Declare(const TAssignment& Assignment, const std::string& Line,
                           TFailure& Failure) {
+  if (!NameFitsFormulas(Assignment.Name)) {
+    Failure.Status = StatusUnknownName;
+    Failure.Message = "'" + Assignment.Name + "' " + LongNameReason;
+    Failure.Formula = Line;
+    Failure.Position = Assignment.NameOffset + 1;
+    return false;
+  }
   if (IsLibrarySymbol(Assignment.Name)) {
     Failure.Status = StatusDuplicateIdentifier;
     Failure.Formula = Line;
@@ -133,7 +204,7 @@ bool TCalculator::Declare(const TAssignment& Assignment, const std::string& Line
     }
   }
   if (type == KX_NOVALUE) {  // nothing after := gives no value to take a type from
-    Failure.Status = 10;
+    Failure.Status = StatusTypeMismatch;
     Failure.Formula = Line;
     Failure.Position = -1;
     return false;

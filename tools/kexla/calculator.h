@@ -26,6 +26,16 @@ TAssignment SplitAssignment(const std::string& Line);
 // True when Name is a plain identifier or a bracketed name, as formulas write them.
 bool IsVariableName(const std::string& Name);
 
+// Formulas read the first 32 characters of a name (a bracketed one with its brackets), so
+// a longer variable could be declared but never used: kexla refuses to declare one.
+constexpr size_t MaxNameLength = 32;
+inline bool NameFitsFormulas(const std::string& Name) { return Name.size() <= MaxNameLength; }
+extern const char* const LongNameReason;
+
+// A blank formula is a syntax error, as an empty one is (the library would give no value).
+bool IsBlankFormula(const std::string& Formula);
+constexpr int16_t StatusSyntaxError = 3;
+
 class TCalculator {
  public:
   TCalculator();
@@ -50,12 +60,16 @@ class TCalculator {
   bool Compile(const std::string& Formula, TFailure& Failure);
   bool Run(bool WantType, TResult& Result, TFailure& Failure);
 
+  // Floats as the shortest text that reads back as the same double, from now on.
+  void SetShortest(bool On) { Shortest = On; }
+
  private:
   bool Declare(const TAssignment& Assignment, const std::string& Line, TFailure& Failure);
   bool CompileShown(const std::string& Formula, const std::string& Shown, int Offset,
                     TFailure& Failure);
   int32_t Handle;
   TProbe Probe;
+  bool Shortest = false;
 };
 
 }  // namespace kexla

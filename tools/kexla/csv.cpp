@@ -3,8 +3,17 @@
 
 namespace kexla {
 
-bool ParseCsv(const std::string& Text, std::vector<TRecord>& Records, std::string& Error) {
-  size_t i = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+namespace {
+
+size_t AfterByteOrderMark(const std::string& Text) {
+  return Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
+}  // namespace
+
+bool ParseCsv(const std::string& Text, char Delimiter, std::vector<TRecord>& Records,
+              std::string& Error) {
+  size_t i = AfterByteOrderMark(Text);
   TRecord record;
   std::string field;
   bool fieldStarted = false;  // something (even "") was read for the current field
@@ -42,11 +51,11 @@ bool ParseCsv(const std::string& Text, std::vector<TRecord>& Records, std::strin
         field += Text[j++];
       }
       i = j + 1;
-      if (i < Text.size() && Text[i] != ',' && Text[i] != '\n' && Text[i] != '\r') {
+      if (i < Text.size() && Text[i] != Delimiter && Text[i] != '\n' && Text[i] != '\r') {
         Error = "record " + std::to_string(Records.size() + 1) + ": text after a closing quote";
         return false;
       }
-    } else if (c == ',') {
+    } else if (c == Delimiter) {
       endField();
       ++i;
     } else if (c == '\n' || c == '\r') {
@@ -62,8 +71,24 @@ bool ParseCsv(const std::string& Text, std::vector<TRecord>& Records, std::strin
   return true;
 }
 
-std::string CsvField(const std::string& Field) {
-  const bool quote = Field.find_first_of(",\"\r\n") != std::string::npos ||
+char DetectDelimiter(const std::string& Text) {
+  bool inQuotes = false, comma = false, semicolon = false, tab = false;
+  for (size_t i = AfterByteOrderMark(Text); i < Text.size(); ++i) {
+    const char c = Text[i];
+    if (c == '"') inQuotes = !inQuotes;
+    if (inQuotes) continue;
+    if (c == '\n' || c == '\r') break;
+    comma = comma || c == ',';
+    semicolon = semicolon || c == ';';
+    tab = tab || c == '\t';
+  }
+  if (semicolon && !comma && !tab) return ';';
+  if (tab && !comma && !semicolon) return '\t';
+  return ',';
+}
+
+std::string CsvField(const std::string& Field, char Delimiter) {
+  const bool quote = Field.find_first_of(std::string("\"\r\n") + Delimiter) != std::string::npos ||
                      (!Field.empty() && (Field.front() == ' ' || Field.back() == ' '));
   if (!quote) return Field;
   std::string out = "\"";

@@ -8,77 +8,48 @@
 #include <string>
 #include <vector>
 
-#include "csv.h"
+#include "csv_table.h"
 #include "modes.h"
 
 namespace kexla {
 
 namespace {
 
-struct TColumn {
-  std::string Name;
-  uint8_t Type = KX_STRING;
-};
+// The formulas read the cells through the host variable callbacks, borrowing the row's
+// storage. The callbacks' cookie is 32 bits, so the table and the row are reached
+// through here, for as long as a TCallbackTables lives.
+const TCsvTable* Table = nullptr;
+const TCsvRow* CurrentRow = nullptr;
 
-// The row being evaluated. Each cell holds its value as a record owned here; the formulas
-// read the cells through the host variable callbacks, borrowing the storage.
-struct TRow {
-  std::vector<TExprValue> Cells;
-  std::vector<bool> Valid;
-};
-
-// The callbacks' cookie is 32 bits, so the table they read is reached through here.
-const std::vector<TColumn>* Columns = nullptr;
-const TRow* CurrentRow = nullptr;
-
-// Points the callbacks at the columns and the row for as long as it lives.
 struct TCallbackTables {
-  TCallbackTables(const std::vector<TColumn>& ColumnList, const TRow& Row) {
-    Columns = &ColumnList;
+  TCallbackTables(const TCsvTable& TableRead, const TCsvRow& Row) {
+    Table = &TableRead;
     CurrentRow = &Row;
   }
   ~TCallbackTables() {
-    Columns = nullptr;
+    Table = nullptr;
     CurrentRow = nullptr;
   }
 };
-
-char Upper(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
-
-bool SameText(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i)
-    if (Upper(A[i]) != Upper(B[i])) return false;
-  return true;
-}
-
-// A formula's name against a header, letter case aside. The library hands over the first
-// 32 characters of the name, brackets included for a bracketed one ([Unit Price]).
-bool NameMatches(const char* Wanted, const std::string& Header) {
-  const std::string name(Wanted);
-  const std::string candidate = name.compare(0, 1, "[") == 0 ? "[" + Header + "]" : Header;
-  return SameText(name.substr(0, 32), candidate.substr(0, 32));
-}
 
 constexpr int16_t StatusUnknownIdentifier = 5;
 constexpr int16_t StatusConversionError = 32;
 
 int16_t FindColumn(const char* Name, uint8_t* VarType, int32_t* Data, int32_t) {
-  if (Name == nullptr || Columns == nullptr) return StatusUnknownIdentifier;
-  for (size_t i = 0; i < Columns->size(); ++i) {
-    if (!NameMatches(Name, (*Columns)[i].Name)) continue;
-    *VarType = (*Columns)[i].Type;
-    *Data = static_cast<int32_t>(i);
-    return 1;
-  }
-  return StatusUnknownIdentifier;
+  if (Name == nullptr || Table == nullptr) return StatusUnknownIdentifier;
+  const int column = FindCsvColumn(*Table, Name);
+  if (column < 0) return StatusUnknownIdentifier;
+  *VarType = Table->Columns[static_cast<size_t>(column)].Type;
+  *Data = column;
+  return 1;
 }
 
 int16_t GetColumn(const char*, TExprValue* Value, int32_t Data, int32_t) {
-  if (CurrentRow == nullptr || Data < 0 || static_cast<size_t>(Data) >= CurrentRow->Cells.size())
+  if (CurrentRow == nullptr || Data < 0 || static_cast<size_t>(Data) >= CurrentRow->Size())
     return StatusUnknownIdentifier;
-  if (!CurrentRow->Valid[Data]) return StatusConversionError;  // an empty number or date
-  *Value = CurrentRow->Cells[Data];
+  const size_t column = static_cast<size_t>(Data);
+  if (!CurrentRow->Valid(column)) return StatusConversionError;  // empty or not of the type
+  *Value = CurrentRow->Cell(column);
   Value->Flags &= static_cast<uint8_t>(~KX_OWNS_PAYLOAD);  // borrowed: the row keeps it
   return 1;
 }
@@ -96,80 +67,44 @@ bool ReadAll(const std::string& File, std::string& Text) {
   return !in.bad();
 }
 
-// A column is Integer, Float or Date when every non-empty cell reads as one (in that
-// order of preference), else String. Empty cells say nothing about the type.
-uint8_t InferType(const std::vector<TRecord>& Records, size_t Column, TProbe& Probe) {
-  for (uint8_t type : {uint8_t{KX_INTEGER}, uint8_t{KX_FLOAT}, uint8_t{KX_DATE}}) {
-    bool all = true, any = false;
-    for (size_t r = 1; r < Records.size() && all; ++r) {
-      if (Records[r].size() != Records[0].size() || Records[r][Column].empty()) continue;
-      any = true;
-      all = Probe.Parse(Records[r][Column], type, nullptr);
-    }
-    if (all && any) return type;
-  }
-  return KX_STRING;
-}
-
-bool ReadHeader(const TRecord& Header, std::vector<TColumn>& Out, std::string& Error) {
-  for (const std::string& name : Header) {
-    if (name.empty()) {
-      Error = "the header row has an empty column name";
-      return false;
-    }
-    for (const TColumn& column : Out) {
-      if (SameText(name, column.Name)) {
-        Error = "the header row names '" + name + "' twice";
-        return false;
-      }
-    }
-    Out.push_back({name, KX_STRING});
+// A -D variable named like a column would hide it (own variables are found first).
+bool DefinesHideNoColumn(const TOptions& Options, const TCsvTable& TableRead) {
+  for (const TDefine& define : Options.Defines) {
+    if (FindCsvColumn(TableRead, define.Name) < 0) continue;
+    std::fprintf(stderr,
+                 "kexla: -D %s: %s is a column of %s; a variable of that name would hide "
+                 "it on every row\nTry 'kexla --help'.\n",
+                 define.Name.c_str(), define.Name.c_str(), Options.CsvFile.c_str());
+    return false;
   }
   return true;
 }
 
-void ReleaseRow(TRow& Row) {
-  for (size_t i = 0; i < Row.Cells.size(); ++i)
-    if (Row.Valid[i]) KXFREEVALUE(&Row.Cells[i]);
-  Row.Cells.clear();
-  Row.Valid.clear();
-}
-
-// Converts a record's cells by their columns' types; false for a cell that does not read.
-bool LoadRow(const TRecord& Record, const std::vector<TColumn>& ColumnList, TProbe& Probe,
-             TRow& Row) {
-  Row.Cells.assign(ColumnList.size(), TExprValue{});
-  Row.Valid.assign(ColumnList.size(), false);
-  bool all = true;
-  for (size_t c = 0; c < ColumnList.size(); ++c) {
-    const bool empty = Record[c].empty();
-    if (empty && ColumnList[c].Type != KX_STRING) continue;  // read as an error, if read
-    Row.Valid[c] = Probe.Parse(Record[c], ColumnList[c].Type, &Row.Cells[c]);
-    all = all && Row.Valid[c];
+void PrintRecord(const std::vector<std::string>& Fields, char Delimiter) {
+  for (size_t f = 0; f < Fields.size(); ++f) {
+    if (f > 0) std::putchar(Delimiter);
+    std::fputs(CsvField(Fields[f], Delimiter).c_str(), stdout);
   }
-  return all;
+  std::putchar('\n');
 }
 
 }  // namespace
 
 int RunCsv(const TOptions& Options) {
   std::string text, error;
-  std::vector<TRecord> records;
   if (!ReadAll(Options.CsvFile, text)) {
     std::fprintf(stderr, "kexla: cannot read '%s'\n", Options.CsvFile.c_str());
     return ExitUsage;
   }
-  std::vector<TColumn> columns;
-  if (!ParseCsv(text, records, error) || records.empty() ||
-      !ReadHeader(records[0], columns, error)) {
-    if (error.empty()) error = "no header row";
+  TCsvTable table;
+  if (!ReadCsvTable(text, Options.Csv, table, error)) {
     std::fprintf(stderr, "kexla: %s: %s\n", Options.CsvFile.c_str(), error.c_str());
     return ExitUsage;
   }
+  if (!DefinesHideNoColumn(Options, table)) return ExitUsage;
   TProbe probe;
-  for (size_t c = 0; c < columns.size(); ++c) columns[c].Type = InferType(records, c, probe);
-  TRow row;
-  const TCallbackTables tables(columns, row);
+  TCsvRow row;
+  const TCallbackTables tables(table, row);
 
   int exitStatus = ExitOk;
   std::vector<std::unique_ptr<TCalculator>> formulas;
@@ -177,6 +112,7 @@ int RunCsv(const TOptions& Options) {
   for (const std::string& formula : Options.Positionals) {
     formulas.push_back(std::make_unique<TCalculator>());
     TCalculator& calculator = *formulas.back();
+    calculator.SetShortest(Options.Shortest);
     // Own variables first: while the find callback is installed no new one can be made.
     bool ok = calculator.Valid() && ApplyDefines(Options, calculator);
     if (!ok) return ExitFailed;
@@ -191,19 +127,19 @@ int RunCsv(const TOptions& Options) {
     compiled.push_back(ok);
   }
 
-  for (size_t f = 0; f < Options.Positionals.size(); ++f)
-    std::printf("%s%s", f > 0 ? "," : "", CsvField(Options.Positionals[f]).c_str());
-  std::printf("\n");
-  for (size_t r = 1; r < records.size(); ++r) {
-    const std::string where = "row " + std::to_string(r + 1);
-    const bool shaped = records[r].size() == columns.size();
+  PrintRecord(Options.Positionals, table.Delimiter);
+  for (size_t r = 0; r < table.Rows.size(); ++r) {
+    const TRecord& record = table.Rows[r];
+    const std::string where = "row " + std::to_string(r + 2);  // the header is row 1
+    const bool shaped = record.size() == table.Columns.size();
     if (!shaped) {
       std::fprintf(stderr, "kexla: %s: %zu fields where the header has %zu\n", where.c_str(),
-                   records[r].size(), columns.size());
+                   record.size(), table.Columns.size());
       exitStatus = ExitFailed;
     } else {
-      LoadRow(records[r], columns, probe, row);
+      row.Load(table, record, probe, Options.Csv.DecimalSeparator);
     }
+    std::vector<std::string> results;
     for (size_t f = 0; f < formulas.size(); ++f) {
       TResult result;
       TFailure failure;
@@ -213,10 +149,10 @@ int RunCsv(const TOptions& Options) {
         ReportFailure(failure);
         exitStatus = ExitFailed;
       }
-      std::printf("%s%s", f > 0 ? "," : "", CsvField(result.Text).c_str());
+      results.push_back(result.Text);
     }
-    std::printf("\n");
-    ReleaseRow(row);
+    PrintRecord(results, table.Delimiter);
+    row.Release();
   }
   return exitStatus;
 }

@@ -1,4 +1,4 @@
-// Formulas from the command line, from a pipe, or typed at the prompt.
+// Formulas from the command line or from a pipe.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -6,8 +6,6 @@
 #include "modes.h"
 
 namespace kexla {
-
-namespace {
 
 void PrintResult(const TResult& Result, bool ShowType) {
   if (ShowType) {
@@ -18,16 +16,15 @@ void PrintResult(const TResult& Result, bool ShowType) {
   std::fflush(stdout);
 }
 
-// Prints the result or reports the failure. Failures also print an empty line unless at
-// the prompt, so that output lines stay in step with the formulas.
-bool EvaluateAndPrint(const std::string& Line, const TOptions& Options, TCalculator& Calculator,
-                      bool KeepLinesInStep) {
+bool EvaluateAndPrint(const std::string& Line, bool ShowType, TCalculator& Calculator,
+                      bool KeepLinesInStep, const std::string& Context) {
   TResult result;
   TFailure failure;
-  if (Calculator.EvaluateLine(Line, Options.ShowType, result, failure)) {
-    PrintResult(result, Options.ShowType);
+  if (Calculator.EvaluateLine(Line, ShowType, result, failure)) {
+    PrintResult(result, ShowType);
     return true;
   }
+  failure.Context = Context;
   if (KeepLinesInStep) {
     std::printf("\n");
     std::fflush(stdout);
@@ -36,11 +33,10 @@ bool EvaluateAndPrint(const std::string& Line, const TOptions& Options, TCalcula
   return false;
 }
 
-bool IsBlankLine(const std::string& Line) {
-  return Line.find_first_not_of(" \t\r\n") == std::string::npos;
+bool IsCommentLine(const std::string& Line) {
+  const size_t first = Line.find_first_not_of(" \t");
+  return first != std::string::npos && Line[first] == '#';
 }
-
-}  // namespace
 
 bool ApplyDefines(const TOptions& Options, TCalculator& Calculator) {
   for (const TDefine& define : Options.Defines) {
@@ -58,41 +54,23 @@ bool ApplyDefines(const TOptions& Options, TCalculator& Calculator) {
 int RunFormulas(const TOptions& Options, TCalculator& Calculator) {
   int exitStatus = ExitOk;
   for (const std::string& formula : Options.Positionals)
-    if (!EvaluateAndPrint(formula, Options, Calculator, true)) exitStatus = ExitFailed;
+    if (!EvaluateAndPrint(formula, Options.ShowType, Calculator, true, "")) exitStatus = ExitFailed;
   return exitStatus;
 }
 
 int RunLines(std::istream& Input, const TOptions& Options, TCalculator& Calculator) {
   int exitStatus = ExitOk;
   std::string line;
-  while (std::getline(Input, line)) {
+  for (int number = 1; std::getline(Input, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (IsBlankLine(line)) {
+    if (IsBlankFormula(line) || IsCommentLine(line)) {  // still one output line per line
       std::printf("\n");
       continue;
     }
-    if (!EvaluateAndPrint(line, Options, Calculator, true)) exitStatus = ExitFailed;
+    const std::string where = "line " + std::to_string(number);
+    if (!EvaluateAndPrint(line, Options.ShowType, Calculator, true, where)) exitStatus = ExitFailed;
   }
   std::fflush(stdout);
-  return exitStatus;
-}
-
-int RunPrompt(const TOptions& Options, TCalculator& Calculator) {
-  // The prompt goes to standard error, so that standard output holds only results.
-  std::fprintf(stderr,
-               "kexla " KEXLA_VERSION ": type a formula, NAME := formula to set a variable, "
-               "Ctrl-D to quit.\n");
-  int exitStatus = ExitOk;
-  std::string line;
-  for (;;) {
-    std::fputs("kexla> ", stderr);
-    std::fflush(stderr);
-    if (!std::getline(std::cin, line)) break;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (IsBlankLine(line)) continue;
-    if (!EvaluateAndPrint(line, Options, Calculator, false)) exitStatus = ExitFailed;
-  }
-  std::fputs("\n", stderr);
   return exitStatus;
 }
 

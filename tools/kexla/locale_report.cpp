@@ -83,11 +83,19 @@ TTimeFormat TimeFormat(const std::string& Morning, const std::string& Afternoon)
   return out;
 }
 
-// Where a category's locale comes from, by the POSIX rule the library follows.
-std::string LocaleSource(const char* Category) {
+// Which locale a category is in, and where its name comes from, by the POSIX rule the
+// library follows. A named locale that is not installed leaves the C settings in force,
+// and the report says so rather than claim the name.
+std::string LocaleSource(const char* Category, int Mask) {
   for (const char* name : {"LC_ALL", Category, "LANG"}) {
     const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return std::string(value) + " (from " + name + ")";
+    if (value == nullptr || *value == '\0') continue;
+    const std::string source = std::string(value) + " (from " + name + ")";
+    locale_t locale = newlocale(Mask, "", static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0))
+      return "C, since " + std::string(value) + " (from " + name + ") is not installed";
+    freelocale(locale);
+    return source;
   }
   return "C (nothing set)";
 }
@@ -134,8 +142,8 @@ int RunLocale() {
     LocaleMarkers(time.Morning, time.Afternoon);
     markerNote = "accepted in times; the 24-hour clock shows none";
   }
-  std::printf("numbers:           %s\n", LocaleSource("LC_NUMERIC").c_str());
-  std::printf("dates and times:   %s\n", LocaleSource("LC_TIME").c_str());
+  std::printf("numbers:           %s\n", LocaleSource("LC_NUMERIC", LC_NUMERIC_MASK).c_str());
+  std::printf("dates and times:   %s\n", LocaleSource("LC_TIME", LC_TIME_MASK).c_str());
   std::printf("decimal separator: %s    (0.25 reads %s)\n", separator.c_str(), number.c_str());
   std::printf("short date:        %s    (7 April 2013 reads %s)\n", DateFormat(date).c_str(),
               date.c_str());

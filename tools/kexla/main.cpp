@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
       std::fputs(UsageText, stdout);
       return ExitOk;
     case TMode::Version:
-      std::puts("kexla " KEXLA_VERSION);
+      std::puts("kexla " KXEVAL_VERSION_STRING);
       return ExitOk;
     case TMode::Locale:
       return RunLocale();
@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     std::fputs("kexla: the library could not create an expression\n", stderr);
     return ExitFailed;
   }
+  calculator.SetShortest(options.Shortest);
   if (!ApplyDefines(options, calculator)) return ExitFailed;
   if (!options.Positionals.empty()) return RunFormulas(options, calculator);
   if (isatty(STDIN_FILENO)) return RunPrompt(options, calculator);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <istream>
+#include <string>
 
 #include "calculator.h"
 #include "options.h"
@@ -14,6 +15,16 @@ constexpr int ExitUsage = 2;
 
 // Applies the -D options to Calculator; false (after reporting) when one fails.
 bool ApplyDefines(const TOptions& Options, TCalculator& Calculator);
+
+// Evaluates one line and prints its result, or reports the failure with Context (which
+// may be empty). KeepLinesInStep prints an empty line for a failure, so that output lines
+// stay in step with the input.
+bool EvaluateAndPrint(const std::string& Line, bool ShowType, TCalculator& Calculator,
+                      bool KeepLinesInStep, const std::string& Context);
+void PrintResult(const TResult& Result, bool ShowType);
+// A line whose first non-blank character is '#': a comment, in batch mode and at the
+// prompt (kexla's rule; formulas have no comments).
+bool IsCommentLine(const std::string& Line);
 
 int RunFormulas(const TOptions& Options, TCalculator& Calculator);
 int RunLines(std::istream& Input, const TOptions& Options, TCalculator& Calculator);

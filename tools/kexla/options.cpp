@@ -19,18 +19,29 @@ const char* const UsageText =
     "\n"
     "Options:\n"
     "  -t, --type              print each result's type after its text\n"
+    "  --shortest              print each Float as the shortest text that reads back as\n"
+    "                          the same double (0.1+0.2 gives 0.30000000000000004)\n"
     "  -D NAME=FORMULA         declare the variable NAME with the value of FORMULA\n"
     "                          (-D RATE=0.05, -D WHO=\"'Ann'\", -D DUE={12/25/95})\n"
     "  --csv FILE              evaluate the formulas once per row of the CSV file FILE\n"
     "                          (\"-\" for standard input), whose header row names the\n"
     "                          variables; write the results as CSV, a column per formula\n"
+    "  --delimiter C           the CSV file's field delimiter (default: ';' or a tab when\n"
+    "                          the header line has that and no comma, else ',')\n"
+    "  --decimal-separator C   the CSV file's decimal separator (default '.', whatever\n"
+    "                          the locale)\n"
+    "  --column-type NAME=TYPE read the CSV column NAME as integer, float, boolean, date\n"
+    "                          or string instead of the inferred type\n"
     "  --locale                print the regional settings in effect\n"
     "  --functions [NAME...]   list the functions with their prototypes and results\n"
     "  -h, --help              print this help\n"
     "  --version               print the version\n"
     "  --                      end of options (for a formula that starts with '-')\n"
     "\n"
-    "Exit status: 0 when every formula succeeded, 1 when one failed, 2 for a usage error.\n";
+    "\n"
+    "At the prompt, :help lists the commands (:shortest on, :type on, :quit, ...).\n"
+    "Exit status: 0 when every formula succeeded (at the prompt: when it ended normally),\n"
+    "1 when one failed, 2 for a usage error.\n";
 
 namespace {
 
@@ -52,7 +63,68 @@ bool ParseDefine(const std::string& Argument, TOptions& Options, std::string& Er
     Error = "-D: '" + define.Name + "' is not a variable name";
     return false;
   }
+  if (!NameFitsFormulas(define.Name)) {
+    Error = "-D: '" + define.Name + "' " + LongNameReason;
+    return false;
+  }
   Options.Defines.push_back(define);
+  return true;
+}
+
+// The value of an option given as "--name VALUE" or "--name=VALUE"; false when there is
+// none. Advances I past a separate value.
+bool OptionValue(const std::vector<std::string>& Arguments, size_t& I, const std::string& Name,
+                 std::string& Value) {
+  const std::string& arg = Arguments[I];
+  if (arg.size() > Name.size()) {
+    Value = arg.substr(Name.size() + 1);
+    return true;
+  }
+  if (I + 1 >= Arguments.size()) return false;
+  Value = Arguments[++I];
+  return true;
+}
+
+bool IsOption(const std::string& Argument, const std::string& Name) {
+  return Argument == Name || Argument.compare(0, Name.size() + 1, Name + "=") == 0;
+}
+
+// One character: itself, or "tab" / "\t" for a tab.
+bool CharacterOption(const std::string& Value, char& Out) {
+  if (Value == "tab" || Value == "\\t") Out = '\t';
+  else if (Value.size() == 1) Out = Value[0];
+  else return false;
+  return Out != '"' && Out != '\n' && Out != '\r';
+}
+
+bool ParseCsvOption(const std::vector<std::string>& Arguments, size_t& I, TOptions& Options,
+                    std::string& Error) {
+  const std::string arg = Arguments[I];
+  const std::string name = arg.substr(0, arg.find('='));
+  std::string value;
+  if (!OptionValue(Arguments, I, name, value)) {
+    Error = name + " needs a value";
+    return false;
+  }
+  Options.CsvOptionGiven = true;
+  if (name == "--column-type") {
+    const size_t equals = value.find('=');
+    const uint8_t type = equals == std::string::npos ? uint8_t{KX_NOVALUE}
+                                                     : CsvTypeOf(value.substr(equals + 1));
+    if (type == KX_NOVALUE || equals == 0) {
+      Error = "--column-type needs NAME=TYPE with TYPE one of integer, float, boolean, "
+              "date, string; not '" + value + "'";
+      return false;
+    }
+    Options.Csv.ColumnTypes.emplace_back(value.substr(0, equals), type);
+    return true;
+  }
+  char c = 0;
+  if (!CharacterOption(value, c)) {
+    Error = name + " needs one character (or 'tab'), not '" + value + "'";
+    return false;
+  }
+  (name == "--delimiter" ? Options.Csv.Delimiter : Options.Csv.DecimalSeparator) = c;
   return true;
 }
 
@@ -70,6 +142,8 @@ bool CheckCombination(const TOptions& Options, std::string& Error) {
     case TMode::Csv:
       if (Options.Positionals.empty()) Error = "--csv needs at least one formula";
       else if (Options.ShowType) Error = "--type does not apply to --csv";
+      else if (Options.Csv.Delimiter == Options.Csv.DecimalSeparator)
+        Error = "the delimiter and the decimal separator must differ";
       break;
     case TMode::Locale:
       if (!Options.Positionals.empty() || !Options.Defines.empty() || Options.ShowType)
@@ -82,6 +156,8 @@ bool CheckCombination(const TOptions& Options, std::string& Error) {
     default:
       break;
   }
+  if (Error.empty() && Options.CsvOptionGiven && Options.Mode != TMode::Csv)
+    Error = "--delimiter, --decimal-separator and --column-type apply only to --csv";
   return Error.empty();
 }
 
@@ -99,6 +175,11 @@ bool ParseArguments(const std::vector<std::string>& Arguments, TOptions& Options
       optionsEnded = true;
     } else if (arg == "-t" || arg == "--type") {
       Options.ShowType = true;
+    } else if (arg == "--shortest") {
+      Options.Shortest = true;
+    } else if (IsOption(arg, "--delimiter") || IsOption(arg, "--decimal-separator") ||
+               IsOption(arg, "--column-type")) {
+      if (!ParseCsvOption(Arguments, i, Options, Error)) return false;
     } else if (arg == "-D") {
       if (!hasNext) {
         Error = "-D needs NAME=FORMULA";

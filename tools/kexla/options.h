@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "csv_table.h"
+
 namespace kexla {
 
 enum class TMode { Evaluate, Csv, Locale, Functions, Help, Version };
@@ -17,8 +19,11 @@ struct TDefine {
 struct TOptions {
   TMode Mode = TMode::Evaluate;
   bool ShowType = false;
+  bool Shortest = false;  // Floats as the shortest text that reads back as the same double
   std::vector<TDefine> Defines;
   std::string CsvFile;
+  TCsvOptions Csv;
+  bool CsvOptionGiven = false;  // one of the options that apply only to --csv
   std::vector<std::string> Positionals;  // formulas, or function names after --functions
 };
 
