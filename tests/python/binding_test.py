@@ -2,8 +2,11 @@
 functions, errors with positions, threads, and a missing library."""
 
 import datetime
+import doctest
 import gc
+import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -46,6 +49,37 @@ class Evaluate(unittest.TestCase):
             kexla.evaluate("1 / 0")
         self.assertEqual((caught.exception.status, caught.exception.position), (14, None))
 
+    def test_blank_formulas_are_syntax_errors(self):
+        # The library gives a blank formula no value; the binding calls it error 3, at the
+        # 1-based position just after the blanks.
+        for text in ("", "   ", "\t"):
+            with self.subTest(text=text):
+                with self.assertRaises(kexla.KexlaError) as caught:
+                    kexla.evaluate(text)
+                self.assertEqual((caught.exception.status, caught.exception.position),
+                                 (3, len(text) + 1))
+                with self.assertRaises(kexla.KexlaError):
+                    kexla.evaluate_text(text)
+
+    def test_text_that_is_no_formula_is_refused(self):
+        for text, error in ((123, TypeError), (b"1+2", TypeError), (None, TypeError),
+                            ("1\x00+2", ValueError)):
+            with self.subTest(text=text):
+                with self.assertRaises(error):
+                    kexla.evaluate(text)
+        with self.assertRaises(ValueError):
+            kexla.evaluate("X", **{"X\x00Y": 1})
+
+    def test_package_docstring_examples_run(self):
+        failures, attempted = doctest.testmod(kexla, verbose=False, report=False)
+        self.assertEqual(failures, 0)
+        self.assertGreater(attempted, 0)
+
+    def test_version_is_the_headers(self):
+        header = (Path(__file__).resolve().parents[2] / "include" / "kxeval.h").read_text()
+        version = re.search(r'#define KXEVAL_VERSION_STRING "([^"]*)"', header).group(1)
+        self.assertEqual(kexla.__version__, version)
+
     def test_error_message(self):
         self.assertEqual(kexla.error_message(1), "The operation was successful")
         self.assertEqual(kexla.error_message(52), "")
@@ -72,9 +106,11 @@ class Formulas(unittest.TestCase):
         with kexla.Formula("N", N=0) as formula:
             formula["N"] = 2.7  # an Integer variable keeps its type
             self.assertEqual(formula.evaluate(), 2)
+            formula["N"] = "7"  # text is read as the variable's type
+            self.assertEqual(formula.evaluate(), 7)
             with self.assertRaises(kexla.KexlaError) as caught:
                 formula["N"] = "text"
-            self.assertEqual(caught.exception.status, 10)
+            self.assertEqual(caught.exception.status, 32)
             with self.assertRaises(KeyError):
                 formula["MISSING"] = 1
             with self.assertRaises(KeyError):
@@ -85,6 +121,31 @@ class Formulas(unittest.TestCase):
 
     def test_bracketed_names(self):
         self.assertEqual(kexla.evaluate("[Unit Price] * 2", **{"[Unit Price]": 1.25}), 2.5)
+
+    def test_text_stores_by_the_variable_type(self):
+        with kexla.Formula("S", S="", F=0.5, B=False, D=datetime.date(2000, 1, 1)) as formula:
+            for name, text, value in (("S", " a b ", " a b "), ("F", "2.5", 2.5),
+                                      ("B", "TRUE", True), ("D", "12/25/95",
+                                                            datetime.datetime(1995, 12, 25))):
+                with self.subTest(name=name):
+                    formula[name] = text
+                    self.assertEqual(formula[name], value)
+
+    def test_names_hidden_by_keywords_functions_and_constants_are_refused(self):
+        for name in ("PI", "pi", "RATE", "Sum", "TRUE", "MOD"):
+            with self.subTest(name=name):
+                with self.assertRaises(kexla.KexlaError) as caught:
+                    kexla.evaluate(f"{name} + X", **{name: 3, "X": 1})
+                self.assertEqual(caught.exception.status, 30)
+                self.assertIn(name, caught.exception.message)
+        self.assertEqual(kexla.evaluate("[PI] + 1", **{"[PI]": 3}), 4)
+
+    def test_names_longer_than_formulas_read_are_refused(self):
+        self.assertEqual(kexla.evaluate("B" * 32 + " + 1", **{"B" * 32: 2}), 3)
+        for name in ("A" * 33, "[" + "x" * 31 + "]"):
+            with self.subTest(name=name):
+                with self.assertRaisesRegex(ValueError, "longer than 32 characters"):
+                    kexla.Formula("1", **{name: 1})
 
     def test_unknown_variable_fails_to_compile(self):
         with self.assertRaises(kexla.KexlaError) as caught:
@@ -159,6 +220,21 @@ class HostFunctions(unittest.TestCase):
         with self.assertRaises(kexla.KexlaError) as caught:
             kexla.evaluate("PY_WIDE()")
         self.assertEqual(caught.exception.status, 19)
+
+    def test_exceptions_of_a_function_become_documented_statuses(self):
+        # (what the function raises or returns, the status, the cause's type)
+        cases = [(lambda: 1 / 0, 14, ZeroDivisionError), (lambda: math.sqrt(-1), 20, ValueError),
+                 (lambda: math.exp(1000), 22, OverflowError),
+                 (lambda: (_ for _ in ()).throw(ArithmeticError("x")), 21, ArithmeticError),
+                 (lambda: {}["key"], 13, KeyError), (lambda: "text", 10, ValueError)]
+        for number, (body, status, cause) in enumerate(cases):
+            with self.subTest(status=status):
+                name = f"PY_RAISE{number}"
+                self.register(name, lambda body=body: body(), "", "F")
+                with self.assertRaises(kexla.KexlaError) as caught:
+                    kexla.evaluate(f"{name}()")
+                self.assertEqual(caught.exception.status, status)
+                self.assertIsInstance(caught.exception.__cause__, cause)
 
     def test_formula_compiled_before_unregistering_keeps_working(self):
         function_id = kexla.register_function("PY_TWICE", lambda x: 2 * x, "F")

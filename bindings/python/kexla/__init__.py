@@ -3,7 +3,7 @@
     >>> import kexla
     >>> kexla.evaluate("SUM(1, 2, 3)")
     6.0
-    >>> f = kexla.Formula("RATE * 100", RATE=0.05)
+    >>> f = kexla.Formula("TAXRATE * 100", TAXRATE=0.05)
     >>> f.evaluate()
     5.0
 
@@ -25,7 +25,7 @@ from ._host import (FunctionInfo, add_constant, constant, functions, register_fu
 from ._library import LibraryNotFoundError, library_path
 from ._values import TYPE_NAMES
 
-__version__ = "0.1.0"
+__version__ = "0.1.0"  # KXEVAL_VERSION_STRING of include/kxeval.h; a test keeps them equal
 
 __all__ = ["Formula", "FunctionInfo", "KexlaError", "LibraryNotFoundError", "TYPE_NAMES",
            "add_constant", "constant", "error_message", "evaluate", "evaluate_text",

@@ -11,6 +11,59 @@ from ._values import (TYPE_NAMES, TExprValue, decode, encode, to_day_number, to_
 
 _INT32 = range(-2**31, 2**31)
 
+STATUS_SYNTAX_ERROR = 3
+STATUS_DUPLICATE_IDENTIFIER = 30
+
+# Formulas read the first 32 characters of a variable's name (a bracketed name with its
+# brackets); a longer name could be declared but never used.
+MAX_NAME_LENGTH = 32
+
+# Keywords, functions and constants are found before variables, so a variable of such a
+# name would never be read.
+_KEYWORDS = frozenset(("AND", "OR", "XOR", "NOT", "DIV", "MOD", "LIKE"))
+
+
+def _text(value, what):
+    """value as the library's 8-bit text: a str without NUL characters, which would end
+    the text early."""
+    if not isinstance(value, str):
+        raise TypeError(f"{what} must be a str, not {type(value).__name__}")
+    if "\x00" in value:
+        raise ValueError(f"{what} contains a NUL character: {value!r}")
+    return encode(value)
+
+
+def _hidden(lib, name):
+    """True when a keyword, function or constant of that name hides a variable."""
+    if name.startswith("["):
+        return False
+    if name.upper() in _KEYWORDS:
+        return True
+    key = encode(name)
+    signature, minimum = ctypes.create_string_buffer(1024), ctypes.c_uint8()
+    if lib.KXGETFUNCTIONPROTO(key, 0, signature, ctypes.byref(minimum)) == 1:
+        return True
+    record = TExprValue()
+    if lib.KXGETCONSTANTPRIM(key, ctypes.byref(record)) != 1:
+        return False
+    lib.KXFREEVALUE(ctypes.byref(record))
+    return True
+
+
+def _declare(lib, handle, name, value):
+    key = _text(name, "a variable name")
+    if len(name) > MAX_NAME_LENGTH:
+        raise ValueError(f"the variable name {name!r} is longer than {MAX_NAME_LENGTH} "
+                         f"characters: formulas read only the first {MAX_NAME_LENGTH}")
+    if _hidden(lib, name):
+        raise KexlaError(STATUS_DUPLICATE_IDENTIFIER,
+                         f"Duplicate identifier ({name} is a keyword, function or constant: "
+                         "a variable of that name could never be read)")
+    kind = type_code(value) if isinstance(value, type) else type_of(value)
+    check(lib.KXADDVARIABLE(handle, key, kind))
+    if not isinstance(value, type):
+        check(_store(lib, handle, name, value))
+
 
 def _take(record):
     """The Python value of a record the library handed over, which is then released."""
@@ -23,7 +76,7 @@ def _take(record):
 def _store(lib, handle, name, value):
     """Stores value into the variable name through the typed setter of its Python type;
     the library converts it to the variable's type."""
-    key = encode(name)
+    key = _text(name, "a variable name")
     if isinstance(value, bool):
         return lib.KXSETBOOLEANVARIABLE(handle, key, 1 if value else 0)
     if isinstance(value, int):
@@ -33,7 +86,8 @@ def _store(lib, handle, name, value):
     if isinstance(value, float):
         return lib.KXSETFLOATVARIABLE(handle, key, value)
     if isinstance(value, str):
-        return lib.KXSETSTRINGVARIABLE(handle, key, encode(value))
+        # Text is read as the variable's type: "7" stores 7 in an Integer variable.
+        return lib.KXSETVARFROMSTRING(handle, key, _text(value, "a text value"))
     if isinstance(value, (datetime.date, datetime.time)):
         return lib.KXSETDATEVARIABLE(handle, key, to_day_number(value))
     raise TypeError(f"cannot store a {type(value).__name__} in a Kexla variable")
@@ -50,12 +104,16 @@ class Formula:
         f.evaluate()        # 28.5
         f(QTY=4)            # sets, then evaluates: 38.0
 
-    Names are compared without regard to letter case. A bracketed name ("[Unit Price]")
-    goes in the variables dictionary with its brackets.
+    Names are compared without regard to letter case and may have at most 32 characters
+    (formulas read no more); a name taken by a keyword, function or constant (PI, RATE,
+    SUM) is refused with status 30. A bracketed name goes in the variables dictionary with
+    its brackets: kexla.Formula("[Unit Price] * 2", {"[Unit Price]": 1.25}). A blank
+    formula is status 3, as an empty one is.
     """
 
     def __init__(self, text, variables=None, **more):
         self._handle = -1
+        source = _text(text, "a formula")
         self.text = text
         declared = dict(variables or {})
         declared.update(more)
@@ -67,11 +125,12 @@ class Formula:
             self._handle = handle
             try:
                 for name, value in declared.items():
-                    kind = type_code(value) if isinstance(value, type) else type_of(value)
-                    check(lib.KXADDVARIABLE(handle, encode(name), kind))
-                    if not isinstance(value, type):
-                        check(_store(lib, handle, name, value))
-                check(lib.KXSETEXPRESSION(handle, encode(text)), text, handle)
+                    _declare(lib, handle, name, value)
+                if not text.strip():
+                    # The library gives a blank formula no value; kexla calls it an error
+                    # where a formula was expected, just after the blanks.
+                    raise KexlaError(STATUS_SYNTAX_ERROR, position=len(text) + 1, formula=text)
+                check(lib.KXSETEXPRESSION(handle, source), text, handle)
             except BaseException:
                 self.close()
                 raise
@@ -118,7 +177,8 @@ class Formula:
     def __getitem__(self, name):
         with LOCK:
             record = TExprValue()
-            status = library().KXGETVARIABLEPRIM(self._live(), encode(name), ctypes.byref(record))
+            status = library().KXGETVARIABLEPRIM(self._live(), _text(name, "a variable name"),
+                                                 ctypes.byref(record))
             if status != 1:
                 raise KeyError(name) if status == 12 else KexlaError(status)
             return _take(record)

@@ -14,7 +14,17 @@ FunctionInfo = collections.namedtuple("FunctionInfo", "name result_type signatur
 # Statuses a Python host function reports when it fails.
 STATUS_TYPE_MISMATCH = 10
 STATUS_INVALID_FUNCTION = 13
+STATUS_DIVISION_BY_ZERO = 14
 STATUS_OUT_OF_RANGE = 19
+STATUS_DOMAIN_ERROR = 20
+STATUS_FLOAT_ERROR = 21
+STATUS_FLOAT_OVERFLOW = 22
+
+# What an exception raised by the function itself becomes, most specific first (a
+# ZeroDivisionError is an ArithmeticError too). ValueError is what math raises for an
+# argument outside a function's domain (math.sqrt(-1)). Anything else is 13.
+_RAISED = ((ZeroDivisionError, STATUS_DIVISION_BY_ZERO), (OverflowError, STATUS_FLOAT_OVERFLOW),
+           (ArithmeticError, STATUS_FLOAT_ERROR), (ValueError, STATUS_DOMAIN_ERROR))
 
 # Every procedure handed to the library stays alive for the rest of the process: formulas
 # compiled while a function was registered keep calling it after it is unregistered.
@@ -32,8 +42,18 @@ def begin_evaluation():
 def raise_pending(status, formula):
     error = getattr(_pending, "error", None)
     _pending.error = None
-    if error is not None and status != 1:
-        raise KexlaError(status, formula=formula) from error
+    if error is None or status == 1:
+        return
+    if not isinstance(error, Exception):  # KeyboardInterrupt, SystemExit: not a failure
+        raise error
+    raise KexlaError(status, formula=formula) from error
+
+
+def _status_of_raised(error):
+    for kind, status in _RAISED:
+        if isinstance(error, kind):
+            return status
+    return STATUS_INVALID_FUNCTION
 
 
 def add_constant(name, value):
@@ -83,18 +103,24 @@ def _make_string(data):
 
 def _procedure(function, result_kind):
     def call(count, args, result, status, _user_data):
+        # Nothing may unwind into the library's frames: every exception becomes a status.
         try:
             values = [to_python(args[i]) for i in range(count)]
             answer = function(*values)
-            fill(result[0], result_kind, answer, _make_string)
         except KexlaError as error:
             status[0] = error.status
+            return
+        except BaseException as error:
+            status[0], _pending.error = _status_of_raised(error), error
+            return
+        # The answer that does not fit the result type: too large an int, or a value of
+        # another kind.
+        try:
+            fill(result[0], result_kind, answer, _make_string)
         except OverflowError as error:
             status[0], _pending.error = STATUS_OUT_OF_RANGE, error
-        except (TypeError, ValueError) as error:
+        except BaseException as error:
             status[0], _pending.error = STATUS_TYPE_MISMATCH, error
-        except BaseException as error:  # nothing may unwind into the library's frames
-            status[0], _pending.error = STATUS_INVALID_FUNCTION, error
     return FUNCTION_PROC(call)
 
 
@@ -105,8 +131,11 @@ def register_function(name, function, signature="", result="F", min_args=None):
     String, Date, ANY, ...); the arguments arrive converted to those types as Python
     values. result is the result type: a letter, a type name or a Python type. min_args
     (default: all) is how many arguments a call must pass. The callable may raise
-    KexlaError(status) to fail with that status; any other exception fails the evaluation,
-    and the KexlaError raised there has it as its cause.
+    KexlaError(status) to fail with that status. Another exception fails the evaluation
+    with ZeroDivisionError -> 14, OverflowError -> 22, another ArithmeticError -> 21,
+    ValueError -> 20 (math's domain errors), anything else -> 13; an answer that does not
+    fit the result type is 19 (an int beyond 32 bits) or 10. The KexlaError raised from
+    the evaluation has the exception as its __cause__.
     """
     result_kind = type_code(result)
     if min_args is None:

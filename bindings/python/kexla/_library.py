@@ -74,6 +74,7 @@ _PROTOTYPES = {
     "KXEVALEXPRESSION": (c_int16, [c_char_p, ctypes.POINTER(c_uint8), c_char_p, c_uint16]),
     "KXADDVARIABLE": (c_int16, [c_int32, c_char_p, c_uint8]),
     "KXSETSTRINGVARIABLE": (c_int16, [c_int32, c_char_p, c_char_p]),
+    "KXSETVARFROMSTRING": (c_int16, [c_int32, c_char_p, c_char_p]),
     "KXSETINTEGERVARIABLE": (c_int16, [c_int32, c_char_p, c_int32]),
     "KXSETFLOATVARIABLE": (c_int16, [c_int32, c_char_p, c_double]),
     "KXSETBOOLEANVARIABLE": (c_int16, [c_int32, c_char_p, c_int16]),
