@@ -94,6 +94,20 @@ class Results(unittest.TestCase):
 
 
 
+class Reference(unittest.TestCase):
+    def test_every_option_of_the_usage_is_documented(self):
+        _, usage, _ = run("--help")
+        options = set(re.findall(r"(?<![\w-])(--?[a-zA-Z][\w-]*)", usage))
+        self.assertIn("--column-type", options)
+        docs = HEADER.parents[1] / "docs" / "cli.md"
+        manual = HEADER.parents[1] / "tools" / "kexla" / "kexla.1"
+        for path, text in ((docs, docs.read_text()),
+                           (manual, manual.read_text().replace("\\-", "-"))):
+            for option in sorted(options):
+                with self.subTest(document=path.name, option=option):
+                    self.assertIn(option, text)
+
+
 class Errors(unittest.TestCase):
     def test_report_has_status_message_formula_and_caret(self):
         # (formula, status, message, the character the caret must stand under)

@@ -112,5 +112,49 @@ class Documentation(unittest.TestCase):
                     self.assertEqual(kexla.evaluate_text(formula), code(expected))
 
 
+# A formula of each type for the operator table; Char comes only from a host function.
+OPERAND = {"Integer": "3", "Float": "2.5", "Boolean": "TRUE", "String": "'ab'",
+           "Date": "{12/25/95}", "Char": "DOC_CHAR()"}
+OPERATORS = ["+", "-", "*", "/", "DIV", "MOD", "^", "AND", "OR", "XOR", "=", "<>", "<", "<=",
+             ">", ">=", "LIKE"]
+
+
+def operator_table():
+    """{(left type, right type, operator): result type} as docs/language.md states it."""
+    found = {}
+    for header, rows in tables(DOCS / "language.md"):
+        if header != ["Left", "Right", "Operators", "Result"]:
+            continue
+        for left, right, operators, result in rows:
+            for l in (t.strip() for t in left.split(",")):
+                for r in (t.strip() for t in right.split(",")):
+                    for op in re.findall(r"`([^`]+)`", operators):
+                        key = (l, r, op)
+                        assert key not in found, f"{key} is in the table twice"
+                        found[key] = result
+    return found
+
+
+class OperatorTable(unittest.TestCase):
+    def test_table_is_the_operator_rule(self):
+        documented = operator_table()
+        self.assertTrue(documented, "no operator table in language.md")
+        function_id = kexla.register_function("DOC_CHAR", lambda: "a", "", "C")
+        self.addCleanup(kexla.unregister_function, function_id)
+        for left, left_operand in OPERAND.items():
+            for right, right_operand in OPERAND.items():
+                for op in OPERATORS:
+                    formula = f"{left_operand} {op} {right_operand}"
+                    with self.subTest(formula=formula, left=left, right=right):
+                        expected = documented.get((left, right, op))
+                        if expected is None:
+                            with self.assertRaises(kexla.KexlaError) as caught:
+                                kexla.Formula(formula).close()
+                            self.assertEqual(caught.exception.status, 10)
+                        else:
+                            with kexla.Formula(formula) as compiled:
+                                self.assertEqual(compiled.result_type, expected)
+
+
 if __name__ == "__main__":
     unittest.main()
