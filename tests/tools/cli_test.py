@@ -319,7 +319,8 @@ class Csv(unittest.TestCase):
     def test_column_types_can_be_forced(self):
         data = "Zip,Due,Flag\n02134,12/25/95,TRUE\n10001,1/1/96,false\n"
         code, out, err = self.csv(data, "--column-type", "zip=integer", "--column-type=Due=date",
-                                  "--column-type", "Flag=String", "ZIP + 1", "DUE + 7", "FLAG + '!'")
+                                  "--column-type", "Flag=String", "ZIP + 1", "DUE + 7",
+                                  "FLAG + '!'")
         self.assertEqual((code, err), (0, ""))
         self.assertEqual(out.splitlines()[1:], ["2135,1/1/96,TRUE!", "10002,1/8/96,false!"])
         # A cell that does not read as the forced type fails the formulas that read it.
@@ -430,7 +431,8 @@ class Locale(unittest.TestCase):
     def test_a_locale_that_is_not_installed_is_named_as_such(self):
         settings = self.settings(LC_ALL="", LANG="xx_YY.UTF-8")
         for category in ("numbers", "dates and times"):
-            self.assertEqual(settings[category], "C, since xx_YY.UTF-8 (from LANG) is not installed")
+            self.assertEqual(settings[category],
+                             "C, since xx_YY.UTF-8 (from LANG) is not installed")
         self.assertEqual(settings["decimal separator"], ".")
 
 

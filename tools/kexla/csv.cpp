@@ -88,7 +88,8 @@ char DetectDelimiter(const std::string& Text) {
 }
 
 std::string CsvField(const std::string& Field, char Delimiter) {
-  const bool quote = Field.find_first_of(std::string("\"\r\n") + Delimiter) != std::string::npos ||
+  const std::string special = std::string("\"\r\n") + Delimiter;
+  const bool quote = Field.find_first_of(special) != std::string::npos ||
                      (!Field.empty() && (Field.front() == ' ' || Field.back() == ' '));
   if (!quote) return Field;
   std::string out = "\"";

@@ -65,7 +65,8 @@ TLineEditor::TLineEditor(const char* Prompt) : State(new TState) {
   std::setlocale(LC_CTYPE, "");  // libedit reads multibyte characters by the locale
   PromptText = State->Prompt.c_str();
   // The editor draws on standard error, which also shows the prompt: standard output
-  // holds results only.
+  // holds results only. Redirected elsewhere, it would fill a file with its drawing.
+  if (!isatty(STDERR_FILENO)) return;
   State->Editor = el_init("kexla", stdin, stderr, stderr);
   State->Lines = history_init();
   if (State->Editor != nullptr && State->Lines != nullptr) {
