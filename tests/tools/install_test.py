@@ -57,6 +57,7 @@ class Install(unittest.TestCase):
                         "bin/kexla", "lib*/**/cmake/kxeval/kxevalConfig.cmake",
                         "lib*/**/pkgconfig/kxeval.pc", "share/doc/kexla/LICENSE",
                         "share/man/man1/kexla.1", "share/doc/kexla/docs/cli.md",
+                        "share/doc/kexla/CHANGELOG.md",
                         "share/doc/kexla/docs/functions.md"):
             with self.subTest(pattern=pattern):
                 self.assertTrue(glob.glob(str(self.prefix / pattern), recursive=True))
