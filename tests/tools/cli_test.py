@@ -157,7 +157,9 @@ class Errors(unittest.TestCase):
                      ["--functions", "-t"], ["--delimiter", ";", "1"],
                      ["--column-type", "A=integer", "1"], ["--csv", "-", "--delimiter", "ab", "1"],
                      ["--csv", "-", "--column-type", "A=number", "1"],
-                     ["--csv", "-", "--decimal-separator"], ["-D", "A" * 33 + "=1", "1"]):
+                     ["--csv", "-", "--decimal-separator"], ["-D", "A" * 33 + "=1", "1"],
+                     ["--csv", "-", "--decimal-separator", "e", "1"],
+                     ["--csv", "-", "--delimiter", ".", "1"]):
             with self.subTest(args=args):
                 code, out, err = run(*args)
                 self.assertEqual((code, out), (2, ""))

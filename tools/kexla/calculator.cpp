@@ -35,7 +35,8 @@ size_t NameLength(const std::string& Text, size_t Start) {
 bool IsLibrarySymbol(const std::string& Name) {
   if (Name.empty() || Name[0] == '[') return false;
   std::string upper = Name;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');  // ASCII, as names fold
   for (const char* keyword : {"AND", "OR", "XOR", "NOT", "DIV", "MOD", "LIKE"})
     if (upper == keyword) return true;
   char signature[1024] = "";

@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "calculator.h"
 
@@ -123,7 +124,16 @@ bool ParseCsvOption(const std::vector<std::string>& Arguments, size_t& I, TOptio
     Error = name + " needs one character (or 'tab'), not '" + value + "'";
     return false;
   }
-  (name == "--delimiter" ? Options.Csv.Delimiter : Options.Csv.DecimalSeparator) = c;
+  if (name == "--delimiter") {
+    Options.Csv.Delimiter = c;
+    return true;
+  }
+  // A separator that could be part of a number would make numbers ambiguous.
+  if (std::isdigit(static_cast<unsigned char>(c)) || std::strchr("+-eE \t", c) != nullptr) {
+    Error = "--decimal-separator cannot be '" + value + "'";
+    return false;
+  }
+  Options.Csv.DecimalSeparator = c;
   return true;
 }
 
