@@ -280,7 +280,9 @@ class Csv(unittest.TestCase):
 
     def test_bad_input(self):
         cases = [("A,A\n1,2\n", 2, "twice"), ('A\n"open\n', 2, "unterminated"),
-                 ("A,B\n1\n", 1, "1 fields where the header has 2")]
+                 ("A,B\n1\n", 1, "1 fields where the header has 2"),
+                 # Formulas read 32 characters of a name: these two would be one.
+                 ("A" * 32 + "x," + "a" * 32 + "y\n1,2\n", 2, "share their first 32")]
         for text, status, message in cases:
             with self.subTest(text=text):
                 code, _, err = self.csv(text, "1")
