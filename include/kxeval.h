@@ -159,6 +159,46 @@ KX_API void KXSTRINGTODATE(const unsigned char *S, double *Date);
 KX_API double KXPASSTRINGTODATE(const unsigned char *S);
 KX_API void KXDATETOPASSTRING(unsigned char *Result, double X);
 
+/* What a formula refers to: each name it uses, in the order of first use, resolved as
+ * compiling resolves it (keywords, functions and constants, then the handle's own
+ * variables, then the host's find callback). Names of variables, and unknown names, are
+ * given as variables are looked up: upper case, cut to their first 32 characters; a
+ * bracketed name keeps its brackets and case. */
+enum {
+  KX_REF_OWN_VARIABLE = 1, KX_REF_HOST_VARIABLE = 2, KX_REF_BRACKETED = 3, KX_REF_CONSTANT = 4,
+  KX_REF_FUNCTION = 5, KX_REF_HOST_FUNCTION = 6, KX_REF_UNKNOWN = 7
+};
+enum { KX_REF_ASSIGNED = 1 };  /* KXReference.Flags: some use is the target of ":=" */
+enum { KX_NO_HANDLE = -1 };    /* KXGETTEXTREFERENCES without a handle */
+
+typedef struct KXReference {
+  char Name[256];     /* NUL-terminated, at most 255 characters */
+  uint8_t Kind;       /* KX_REF_... */
+  uint8_t Type;       /* type code; a function's result type; KX_NOVALUE when not known */
+  uint8_t Flags;      /* KX_REF_ASSIGNED */
+  uint8_t Reserved;   /* 0 */
+  int16_t Position;   /* 1-based index of the first use's first character */
+} KXReference;        /* sizeof == 262 */
+
+#ifdef __cplusplus
+static_assert(sizeof(KXReference) == 262, "KXReference is a fixed layout");
+#else
+_Static_assert(sizeof(KXReference) == 262, "KXReference is a fixed layout");
+#endif
+
+/* The names of the handle's formula, resolved against the handle as it is now. At most
+ * MaxCount records go into References; *Count receives how many there are. A handle
+ * without a formula has none: 1, or the status of its failed compilation. */
+KX_API int16_t KXGETREFERENCES(int32_t Handle, KXReference *References, int16_t MaxCount,
+                               int16_t *Count);
+/* The names of Formula, with the handle's variables and find callback taken into account
+ * (Handle KX_NO_HANDLE: the library's names only). A formula that does not parse gives
+ * the status and *ErrorPos compiling gives, and no records; a name nobody knows is no
+ * failure but a record of kind KX_REF_UNKNOWN. *ErrorPos is -1 on success. */
+KX_API int16_t KXGETTEXTREFERENCES(int32_t Handle, const char *Formula,
+                                   KXReference *References, int16_t MaxCount, int16_t *Count,
+                                   int16_t *ErrorPos);
+
 #ifdef __cplusplus
 }
 #endif
