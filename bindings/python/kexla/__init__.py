@@ -23,6 +23,7 @@ from ._formula import Formula, evaluate, evaluate_text
 from ._host import (FunctionInfo, add_constant, constant, functions, register_function,
                     remove_constant, unregister_function)
 from ._library import LibraryNotFoundError, library_path
+from ._references import CycleError, Reference, evaluation_order, references
 from ._values import TYPE_NAMES
 
 __version__ = "0.1.0"  # KXEVAL_VERSION_STRING of include/kxeval.h; a test keeps them equal
@@ -31,3 +32,4 @@ __all__ = ["Formula", "FunctionInfo", "KexlaError", "LibraryNotFoundError", "TYP
            "add_constant", "constant", "error_message", "evaluate", "evaluate_text",
            "functions", "library_path", "register_function", "remove_constant",
            "unregister_function"]
+__all__ += ["CycleError", "Reference", "evaluation_order", "references"]

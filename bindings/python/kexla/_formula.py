@@ -147,6 +147,13 @@ class Formula:
             code = library().KXGETRETURNTYPE(self._live())
         return TYPE_NAMES.get(code, str(code))
 
+    @property
+    def references(self):
+        """The names the formula uses, as kexla.references gives them, with the formula's
+        own variables known ('own') besides the library's names."""
+        from ._references import formula_references
+        return formula_references(self._live(), self.text)
+
     def evaluate(self):
         """The formula's value as a Python value."""
         with LOCK:
