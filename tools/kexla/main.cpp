@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     case TMode::Csv:
       return RunCsv(options);
     case TMode::Evaluate:
+    case TMode::References:
       break;
   }
   TCalculator calculator;
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   }
   calculator.SetShortest(options.Shortest);
   if (!ApplyDefines(options, calculator)) return ExitFailed;
+  if (options.Mode == TMode::References) return RunReferences(options, calculator);
   if (!options.Positionals.empty()) return RunFormulas(options, calculator);
   if (isatty(STDIN_FILENO)) return RunPrompt(options, calculator);
   return RunLines(std::cin, options, calculator);

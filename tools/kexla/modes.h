@@ -3,6 +3,7 @@
 
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "calculator.h"
 #include "options.h"
@@ -32,5 +33,9 @@ int RunPrompt(const TOptions& Options, TCalculator& Calculator);
 int RunCsv(const TOptions& Options);
 int RunLocale();
 int RunFunctions(const TOptions& Options);
+int RunReferences(const TOptions& Options, TCalculator& Calculator);
+// The names Formula uses, resolved on Handle (KX_NO_HANDLE: the library's names only).
+bool ListReferences(int32_t Handle, const std::string& Formula, std::vector<KXReference>& Out,
+                    TFailure& Failure);
 
 }  // namespace kexla

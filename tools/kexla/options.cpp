@@ -33,6 +33,8 @@ const char* const UsageText =
     "                          the locale)\n"
     "  --column-type NAME=TYPE read the CSV column NAME as integer, float, boolean, date\n"
     "                          or string instead of the inferred type\n"
+    "  --refs FORMULA...       list the names each formula uses, one line a name: the\n"
+    "                          name, its kind, its type and whether it is assigned\n"
     "  --locale                print the regional settings in effect\n"
     "  --functions [NAME...]   list the functions with their prototypes and results\n"
     "  -h, --help              print this help\n"
@@ -158,6 +160,10 @@ bool CheckCombination(const TOptions& Options, std::string& Error) {
       if (!Options.Positionals.empty() || !Options.Defines.empty() || Options.ShowType)
         Error = "--locale takes no formulas or other options";
       break;
+    case TMode::References:
+      if (Options.Positionals.empty()) Error = "--refs needs at least one formula";
+      else if (Options.ShowType) Error = "--type does not apply to --refs";
+      break;
     case TMode::Functions:
       if (!Options.Defines.empty() || Options.ShowType)
         Error = "--functions takes function names only";
@@ -210,6 +216,8 @@ bool ParseArguments(const std::vector<std::string>& Arguments, TOptions& Options
       }
     } else if (arg == "--locale") {
       if (!SetMode(Options, TMode::Locale, arg, Error)) return false;
+    } else if (arg == "--refs") {
+      if (!SetMode(Options, TMode::References, arg, Error)) return false;
     } else if (arg == "--functions") {
       if (!SetMode(Options, TMode::Functions, arg, Error)) return false;
     } else if (arg == "-h" || arg == "--help") {

@@ -8,7 +8,7 @@
 
 namespace kexla {
 
-enum class TMode { Evaluate, Csv, Locale, Functions, Help, Version };
+enum class TMode { Evaluate, Csv, Locale, Functions, Help, Version, References };
 
 struct TDefine {
   std::string Name;
