@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "compiler/parser.h"
 #include "eval/evaluator.h"
@@ -205,8 +206,8 @@ void CheckGrammar(const TBufParser& Owner, const std::vector<TOccurrence>& Names
   } catch (const EKXParserError& e) {
     Result.Status = e.Code;
     Result.ErrorPos = e.Position;
-  } catch (const EKXException& e) {
-    Result.Status = e.Code;
+  } catch (...) {  // the evaluator's and the conversions' failures too, as compiling records them
+    Result.Status = StatusOfCurrentException();
     const long long position = static_cast<long long>(parser.GetPosition()) -
                                static_cast<long long>(parser.TokenText.size());
     Result.ErrorPos = static_cast<int16_t>(std::clamp<long long>(position, -1, 32767));
@@ -237,18 +238,19 @@ std::string ReportedName(const TOccurrence& Name, TReferenceKind Kind) {
   return Name.Name.substr(0, VariableNameLength);
 }
 
-bool SameName(const TReference& Item, const std::string& Name, TReferenceKind Kind) {
-  const bool itemSymbol = Item.Kind == TReferenceKind::Constant ||
-                          Item.Kind == TReferenceKind::Function ||
-                          Item.Kind == TReferenceKind::HostFunction;
-  const bool symbol = Kind == TReferenceKind::Constant || Kind == TReferenceKind::Function ||
-                      Kind == TReferenceKind::HostFunction;
-  if (itemSymbol != symbol) return false;
-  if ((Item.Kind == TReferenceKind::Bracketed) != (Kind == TReferenceKind::Bracketed))
-    return false;
-  if (symbol)
-    return Item.Name.compare(0, SignificantNameLength, Name, 0, SignificantNameLength) == 0;
-  return Item.Name == Name;
+// Uses of one name collapse into one record: symbol-table names compare on 50 characters,
+// the others as reported; bracketed names never meet plain ones.
+std::string DedupeKey(const std::string& Reported, TReferenceKind Kind) {
+  switch (Kind) {
+    case TReferenceKind::Constant:
+    case TReferenceKind::Function:
+    case TReferenceKind::HostFunction:
+      return "S" + Reported.substr(0, SignificantNameLength);
+    case TReferenceKind::Bracketed:
+      return "B" + Reported;
+    default:
+      return "V" + Reported;
+  }
 }
 
 }  // namespace
@@ -259,23 +261,24 @@ TReferenceList CollectReferences(TBufParser& Parser, const char* Text, std::size
   if (Text == nullptr) Text = "";
   const std::vector<TOccurrence> names = ReadNames(Parser, Text, Length);
   CheckGrammar(Parser, names, Text, Length, result);
-  const bool guessed = std::any_of(names.begin(), names.end(), [](const TOccurrence& name) {
-    return name.IsReference() && !name.Known();
+  // An unknown name stood in as ANY; a mismatch found after it may be its doing.
+  const bool guessed = std::any_of(names.begin(), names.end(), [&](const TOccurrence& name) {
+    return name.IsReference() && !name.Known() && name.Start < result.ErrorPos;
   });
-  // An unknown name stood in as ANY; a mismatch may be its doing.
   if (result.Status == StatusTypeMismatch && guessed) {
     result.Status = StatusOk;
     result.ErrorPos = -1;
   }
   if (result.Status != StatusOk) return result;
+  std::unordered_map<std::string, std::size_t> seen;
   for (const TOccurrence& name : names) {
     if (!name.IsReference()) continue;
     const TReferenceKind kind = KindOf(name);
     std::string reported = ReportedName(name, kind);
-    auto same = std::find_if(result.Items.begin(), result.Items.end(),
-                             [&](const TReference& item) { return SameName(item, reported, kind); });
-    if (same != result.Items.end()) {
-      same->Assigned = same->Assigned || name.Assigned;
+    const auto [at, added] = seen.emplace(DedupeKey(reported, kind), result.Items.size());
+    if (!added) {
+      TReference& same = result.Items[at->second];
+      same.Assigned = same.Assigned || name.Assigned;
       continue;
     }
     result.Items.push_back({std::move(reported), kind, name.Type, name.Assigned, name.Start});

@@ -151,7 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefCase{"Qty + 1 := 2", AssignmentSyntaxError, 12, ""},
                       TRefCase{"SIN(1, 2)", InvalidToken, 8, ""},
                       TRefCase{"SIN Qty", ParenthesisExpected, 8, ""},
-                      TRefCase{"1 + 'a' * HostX", TypeMismatch, 16, ""}));
+                      TRefCase{"1 + 'a' * HostX", TypeMismatch, 16, ""},
+                      // Failures of conversions while compiling, not only the parser's.
+                      TRefCase{"ROUND(1.5, 22222222222222222222)", UndefinedFloat, 32, ""},
+                      // A mismatch before any unknown name is not the unknown name's doing.
+                      TRefCase{"MAX(1 + 'a', Missing)", TypeMismatch, 14, ""}));
 
 TEST_F(References, WithoutAHandleOnlyTheLibrarysNamesAreKnown) {
   KXReference records[8];
