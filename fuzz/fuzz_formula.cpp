@@ -6,6 +6,31 @@
 
 #include "fuzz_host.h"
 
+namespace {
+
+// The names of a text agree with compiling it: a formula that compiles names nothing
+// unknown, and one that fails for another reason than a name nobody knows (5, or 10 from
+// the host's refusal of HP) fails the same way at the same place.
+void CheckReferences(int32_t Handle, const std::string& Text, int16_t Compiled) {
+  int16_t compiledPos = -1, count = 0, position = 0;
+  KXGETERRORPOS(Handle, &compiledPos);
+  KXReference records[64];
+  const int16_t status =
+      KXGETTEXTREFERENCES(Handle, Text.c_str(), records, 64, &count, &position);
+  if (Compiled == 1) {
+    if (status != 1) __builtin_trap();
+    for (int i = 0; i < count && i < 64; ++i)
+      if (records[i].Kind == KX_REF_UNKNOWN ||
+          (records[i].Kind == KX_REF_BRACKETED && records[i].Type == KX_NOVALUE))
+        __builtin_trap();
+  } else if (Compiled != 5 && Compiled != 10) {
+    if (status != Compiled || position != compiledPos || count != 0) __builtin_trap();
+  }
+  KXGETTEXTREFERENCES(KX_NO_HANDLE, Text.c_str(), records, 3, &count, &position);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const int32_t handle = [] {
     fuzzhost::RegisterFunctions();
@@ -13,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }();
   const std::string text(reinterpret_cast<const char*>(Data), Size);  // stops at a NUL
   char buffer[300];
-  if (KXSETEXPRESSION(handle, text.c_str()) == 1) {
+  const int16_t compiled = KXSETEXPRESSION(handle, text.c_str());
+  CheckReferences(handle, text, compiled);
+  if (compiled == 1) {
     KXGETRETURNTYPE(handle);
     KXEVALUATE(handle, buffer, 255);
     KXEVALUATE(handle, nullptr, 0);
