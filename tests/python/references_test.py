@@ -35,7 +35,7 @@ class References(unittest.TestCase):
 
 class EvaluationOrder(unittest.TestCase):
     MODEL = {"PROFIT": "REVENUE - COST", "COST": "UNITS * UNIT_COST + FIXED",
-             "REVENUE": "UNITS * [Unit Price]", "[Unit Price]": "UNIT_COST * 1.25",
+             "REVENUE": "UNITS * [unit price]", "[Unit Price]": "UNIT_COST * 1.25",
              "FIXED": "1000"}
 
     def test_each_formula_comes_after_the_names_it_uses(self):

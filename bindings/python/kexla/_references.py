@@ -110,10 +110,9 @@ class CycleError(ValueError):
 
 
 def _key(name):
-    """A name as references() reports it: bracketed as written, other names upper case,
-    both cut to the 32 characters variables are looked up on."""
-    text = name if name.startswith("[") else name.upper()
-    return text[:32]
+    """A name as variables are looked up: letter case aside, on its first 32 characters
+    (a bracketed name with its brackets)."""
+    return name.upper()[:32]
 
 
 def evaluation_order(formulas):
