@@ -37,5 +37,8 @@ int RunReferences(const TOptions& Options, TCalculator& Calculator);
 // The names Formula uses, resolved on Handle (KX_NO_HANDLE: the library's names only).
 bool ListReferences(int32_t Handle, const std::string& Formula, std::vector<KXReference>& Out,
                     TFailure& Failure);
+// The names the formulas use that the library does not know, or bracketed ones: those a
+// host may supply. Formulas that do not parse contribute nothing.
+std::vector<std::string> HostNamesUsed(const std::vector<std::string>& Formulas);
 
 }  // namespace kexla

@@ -44,6 +44,19 @@ bool ListReferences(int32_t Handle, const std::string& Formula, std::vector<KXRe
   return true;
 }
 
+std::vector<std::string> HostNamesUsed(const std::vector<std::string>& Formulas) {
+  std::vector<std::string> names;
+  for (const std::string& formula : Formulas) {
+    std::vector<KXReference> references;
+    TFailure ignored;  // a formula that does not parse fails when it is compiled
+    if (!ListReferences(KX_NO_HANDLE, formula, references, ignored)) continue;
+    for (const KXReference& reference : references)
+      if (reference.Kind == KX_REF_UNKNOWN || reference.Kind == KX_REF_BRACKETED)
+        names.push_back(reference.Name);
+  }
+  return names;
+}
+
 int RunReferences(const TOptions& Options, TCalculator& Calculator) {
   int exitStatus = ExitOk;
   const bool several = Options.Positionals.size() > 1;
