@@ -83,7 +83,8 @@ KX_API int16_t KXGETTEXTREFERENCES(int32_t Handle, const char* Formula,
     if (ErrorPos != nullptr) *ErrorPos = list.ErrorPos;
     return Deliver(list, References, MaxCount, Count);
   };
-  if (static_cast<int16_t>(Handle) == KX_NO_HANDLE) return kx::Guarded([&] { return run(nullptr); });
+  if (static_cast<int16_t>(Handle) == KX_NO_HANDLE)
+    return kx::Guarded([&] { return run(nullptr); });
   return kx::OnHandle(Handle, [&](TSession& expression) { return run(&expression); });
 }
 

@@ -16,6 +16,7 @@ int16_t FindHostVariable(const char* Name, uint8_t* VarType, int32_t* Data, int3
   const std::string name = Name;
   if (name == "HOSTX") *VarType = KX_INTEGER;
   else if (name == "[Host Col]") *VarType = KX_STRING;
+  else if (name == "HOSTP") *VarType = KX_POINTER;  // no variable may have it: refused
   else return UnknownIdentifier;
   *Data = 7;
   return Ok;
@@ -27,8 +28,9 @@ void Twice(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
 
 const char* const LongOwnName = "Abcdefghijklmnopqrstuvwxyz0123456789WXYZ";  // 40 characters
 
-// One handle with own variables QTY (Float), [Unit Price] (Integer) and a 40-character
-// name, the find callback above, and the host function TWICE.
+// One handle with own variables QTY (Float), [Unit Price] (Integer), a 40-character name
+// and PTR (a Pointer, which no formula may read), the find callback above, and the host
+// function TWICE.
 class References : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -36,6 +38,7 @@ class References : public ::testing::Test {
     ASSERT_EQ(KXADDVARIABLE(Handle->Id, "Qty", KX_FLOAT), Ok);
     ASSERT_EQ(KXADDVARIABLE(Handle->Id, "[Unit Price]", KX_INTEGER), Ok);
     ASSERT_EQ(KXADDVARIABLE(Handle->Id, LongOwnName, KX_INTEGER), Ok);
+    ASSERT_EQ(KXADDVARIABLE(Handle->Id, "Ptr", KX_POINTER), Ok);
     ASSERT_EQ(KXSETVARIABLECALLBACKS(Handle->Id, &FindHostVariable, nullptr, nullptr, 0), Ok);
     TwiceId = KXREGISTERFUNCTION("TWICE", KX_FLOAT, "F", 1, &Twice);
     ASSERT_GE(TwiceId, 9000);
@@ -112,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         TRefCase{"LENGTH([Host Col]) + [Unit Price] * [Missing]", Ok, -1,
                  "LENGTH function I 1 | [Host Col] bracketed S 8 | [Unit Price] bracketed I 22 | "
                  "[Missing] bracketed - 37", true},
-        TRefCase{"FOO(1, Qty) + bar", Ok, -1, "FOO unknown - 1 | QTY own F 8 | BAR unknown - 15", true},
+        TRefCase{"FOO(1, Qty) + bar", Ok, -1,
+                 "FOO unknown - 1 | QTY own F 8 | BAR unknown - 15", true},
+        // The host's find callback answering with a type no variable may have refuses it.
+        TRefCase{"HostP * 2", Ok, -1, "HOSTP unknown - 1", true},
         // An unknown name's type is not known, so no mismatch is blamed on it.
         TRefCase{"-Missing + LENGTH(Other)", Ok, -1, "MISSING unknown - 2 | LENGTH function I 12 | "
                                                     "OTHER unknown - 19", true},
@@ -124,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefCase{"HostX := Qty", Ok, -1, "HOSTX host I 1 := | QTY own F 10"},
                       TRefCase{"[Unit Price] := 3", Ok, -1, "[Unit Price] bracketed I 1 :="},
                       TRefCase{"NewName := MAX(Qty := 2, 1)", Ok, -1,
-                               "NEWNAME unknown - 1 := | MAX function F 12 | QTY own F 16 :=", true}));
+                               "NEWNAME unknown - 1 := | MAX function F 12 | QTY own F 16 :=",
+                               true}));
 
 // Variables are looked up on their first 32 characters, so a 40-character own variable is
 // not found by its full name, and two names alike in 32 characters are one name.
@@ -146,6 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefCase{"Qty 2", MissingOperator, 5, ""},
                       TRefCase{"Qty + 'abc", StringTooLong, 11, ""},
                       TRefCase{"Qty ? 2", InvalidCharacter, 5, ""},
+                      // A letter that cannot be part of a name stops compiling there.
+                      TRefCase{"Qty + \xE9", UnknownIdentifier, 7, ""},
+                      TRefCase{"Ptr + 1", InvalidType, 4, ""},
                       TRefCase{"", SyntaxError, 0, ""},
                       TRefCase{"5 := Qty", VariableExpected, 4, ""},
                       TRefCase{"Qty + 1 := 2", AssignmentSyntaxError, 12, ""},
