@@ -1,7 +1,9 @@
-"""kexla --refs: one line a name with its kind, type and assignment, without evaluating."""
+"""kexla --refs: one line a name with its kind, type and assignment, without evaluating;
+and --csv, which types and converts only the columns its formulas name."""
 
 import unittest
 
+import cli_test
 from cli_test import caret_column, run
 
 
@@ -30,6 +32,23 @@ class References(unittest.TestCase):
     def test_needs_a_formula(self):
         self.assertEqual(run("--refs")[0], 2)
         self.assertEqual(run("--refs", "--type", "1")[0], 2)
+
+
+class CsvColumnsUsed(unittest.TestCase):
+    csv = cli_test.Csv.csv  # writes the text to a file and runs --csv on it
+
+    def test_only_the_columns_named_are_read_and_the_results_are_the_same(self):
+        # 40 columns, of which the formulas name two (one bracketed, letter case aside).
+        names = [f"C{i}" for i in range(38)] + ["Qty", "Unit Price"]
+        rows = [",".join(str(r * 100 + c) for c in range(38)) + f",{r},{r}.5" for r in range(3)]
+        code, out, err = self.csv("\n".join([",".join(names)] + rows) + "\n",
+                                  "qty * [unit price]", "C37 + 1", "PI > 3")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out.splitlines(), ["qty * [unit price],C37 + 1,PI > 3",
+                                            "0,38,TRUE", "1.5,138,TRUE", "5,238,TRUE"])
+
+    def test_a_formula_naming_no_column_still_runs_once_a_row(self):
+        self.assertEqual(self.csv("A,B\n1,x\n2,y\n", "2 * 3")[:2], (0, "2 * 3\n6\n6\n"))
 
 
 if __name__ == "__main__":

@@ -97,7 +97,11 @@ int RunCsv(const TOptions& Options) {
     return ExitUsage;
   }
   TCsvTable table;
-  if (!ReadCsvTable(text, Options.Csv, table, error)) {
+  // Only the columns the formulas name are typed and converted.
+  const std::vector<std::string> wanted = HostNamesUsed(Options.Positionals);
+  TCsvOptions reading = Options.Csv;
+  reading.Wanted = &wanted;
+  if (!ReadCsvTable(text, reading, table, error)) {
     std::fprintf(stderr, "kexla: %s: %s\n", Options.CsvFile.c_str(), error.c_str());
     return ExitUsage;
   }

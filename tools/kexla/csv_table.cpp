@@ -236,8 +236,16 @@ bool ReadCsvTable(const std::string& Text, const TCsvOptions& Options, TCsvTable
   }
   Table.Rows.assign(records.begin() + 1, records.end());
   const size_t width = Table.Columns.size();
+  if (Options.Wanted != nullptr) {
+    for (TCsvColumn& column : Table.Columns) column.Used = false;
+    for (const std::string& name : *Options.Wanted) {
+      const int column = FindCsvColumn(Table, name);
+      if (column >= 0) Table.Columns[static_cast<size_t>(column)].Used = true;
+    }
+  }
   for (size_t c = 0; c < width; ++c)
-    Table.Columns[c].Type = InferType(Table.Rows, c, width, Options.DecimalSeparator);
+    if (Table.Columns[c].Used)
+      Table.Columns[c].Type = InferType(Table.Rows, c, width, Options.DecimalSeparator);
   for (const auto& [name, type] : Options.ColumnTypes) {
     bool found = false;
     for (TCsvColumn& column : Table.Columns) {
@@ -312,6 +320,7 @@ bool TCsvRow::Load(const TCsvTable& Table, const TRecord& Record, TProbe& Probe,
   Readable.assign(width, false);
   bool all = true;
   for (size_t c = 0; c < width && c < Record.size(); ++c) {
+    if (!Table.Columns[c].Used) continue;  // not Readable, and never read
     Readable[c] = CsvCellValue(Record[c], Table.Columns[c].Type, Separator, Probe, Cells[c]);
     all = all && Readable[c];
   }

@@ -20,11 +20,15 @@ struct TCsvOptions {
   // Types the user gives columns, by header name (letter case aside), instead of the
   // inferred ones.
   std::vector<std::pair<std::string, uint8_t>> ColumnTypes;
+  // The names the formulas read: only those columns are typed and converted. Null reads
+  // every column.
+  const std::vector<std::string>* Wanted = nullptr;
 };
 
 struct TCsvColumn {
   std::string Name;   // the header as written
   uint8_t Type = KX_STRING;
+  bool Used = true;   // false: no formula reads it, so its cells are never converted
 };
 
 struct TCsvTable {
