@@ -8,6 +8,7 @@
 #include "functions/domain.h"
 #include "functions/random.h"
 #include "symbols/symbol_table.h"
+#include "value/elementary.h"
 
 namespace kx {
 namespace {
@@ -28,10 +29,10 @@ long double Sqrt(long double X) {
   if (X < 0) RaiseDomainError();
   return std::sqrt(X);
 }
-long double Exp(long double X) { return std::exp(X); }
+long double Exp(long double X) { return NearestExp(static_cast<double>(X)); }
 long double Ln(long double X) {
   if (X <= 0) RaiseDomainError();
-  return std::log(X);
+  return NearestLog(static_cast<double>(X));
 }
 
 // The names are the wrong way round, and formulas written against them rely on it:
@@ -41,34 +42,34 @@ long double Radians(long double X) { return X * 57.29577951308232087679815481410
 
 // Circular functions. Reciprocals divide by zero where the base function is zero, which
 // is the failure a host sees for COT(0) and CSC(0).
-long double Sin(long double X) { return std::sin(X); }
-long double Cos(long double X) { return std::cos(X); }
-long double Tan(long double X) { return std::tan(X); }
-long double Atan(long double X) { return std::atan(X); }
-long double Cot(long double X) { return 1 / std::tan(X); }
-long double Sec(long double X) { return 1 / std::cos(X); }
-long double Csc(long double X) { return 1 / std::sin(X); }
+long double Sin(long double X) { return NearestSin(static_cast<double>(X)); }
+long double Cos(long double X) { return NearestCos(static_cast<double>(X)); }
+long double Tan(long double X) { return NearestTan(static_cast<double>(X)); }
+long double Atan(long double X) { return NearestAtan(static_cast<double>(X)); }
+long double Cot(long double X) { return 1 / Tan(X); }
+long double Sec(long double X) { return 1 / Cos(X); }
+long double Csc(long double X) { return 1 / Sin(X); }
 long double Asin(long double X) {
   CheckDomain(X, -1, 1);
-  return std::asin(X);
+  return NearestAsin(static_cast<double>(X));
 }
 long double Acos(long double X) {
   CheckDomain(X, -1, 1);
-  return std::acos(X);
+  return NearestAcos(static_cast<double>(X));
 }
 // pi/2 - atan(x), through atan(1/x) away from zero so large x keeps its digits.
 long double Acot(long double X) {
   if (X == 0) return HalfPi;
-  const long double a = std::atan(1 / X);
+  const long double a = Atan(1 / X);
   return X > 0 ? a : Pi + a;
 }
 long double Asec(long double X) {
   if (!(std::fabs(X) >= 1)) RaiseDomainError();
-  return std::acos(1 / X);
+  return NearestAcos(static_cast<double>(1 / X));
 }
 long double Acsc(long double X) {
   if (!(std::fabs(X) >= 1)) RaiseDomainError();
-  return std::asin(1 / X);
+  return NearestAsin(static_cast<double>(1 / X));
 }
 // The first argument is the x coordinate, the second the y coordinate.
 long double Atan2(long double X, long double Y) { return std::atan2(Y, X); }
