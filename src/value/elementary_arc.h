@@ -14,7 +14,10 @@
 namespace kx {
 namespace {
 
-constexpr double ArcBound = 0x1p-65;
+// The error of arctan is dominated by the series tail, 3 roundings of a term of at most
+// t^2/3 = 2^-17.6 of the result, and the last sums: below 2^-68.5 (the largest seen on a
+// million arguments of each function: 2^-69.2); the quotients add about 2^-100.
+constexpr double ArcBound = 0x1p-67;
 
 // arctan(V.Hi + V.Lo) for 0 <= V <= 1 (V.Hi may exceed 1 by a unit).
 inline TDD AtanOfUnit(TDD V) {
@@ -34,10 +37,10 @@ inline TDD AtanOfUnit(TDD V) {
   return FastTwoSum(y.Hi, ((a.Lo + y.Lo) + tl * (1 - t2)) + tail);
 }
 
-// Pi/2 + Sign*A, for 0 <= A <= pi/4 or so (no cancellation).
-inline TDD HalfPiPlus(double Sign, TDD A) {
-  const TDD s = FastTwoSum(HalfPi.Hi, Sign * A.Hi);
-  return FastTwoSum(s.Hi, (s.Lo + HalfPi.Lo) + Sign * A.Lo);
+// Base + Sign*A (no cancellation: |A| <= pi/4 and Base is 0, pi/2 or pi).
+inline TDD Offset(TDD Base, double Sign, TDD A) {
+  const TDD s = FastTwoSum(Base.Hi, Sign * A.Hi);
+  return FastTwoSum(s.Hi, (s.Lo + Base.Lo) + Sign * A.Lo);
 }
 
 double AtanKernel(double X) {
@@ -51,7 +54,7 @@ double AtanKernel(double X) {
     y = AtanOfUnit({a, 0});
   } else {
     const double vh = 1 / a;
-    y = HalfPiPlus(-1, AtanOfUnit({vh, Remainder(1, vh, a) / a}));
+    y = Offset(HalfPi, -1, AtanOfUnit({vh, Remainder(1, vh, a) / a}));
   }
   if (X < 0) y = Negated(y);
   return Decided(y, ArcBound, TElementary::Atan, X);
@@ -68,46 +71,41 @@ inline TDD SqrtOneMinusSquare(double A) {
   return FastTwoSum(wh, (Remainder(p.Hi, wh, wh) + pl) / (2 * wh));
 }
 
-// A / (W.Hi + W.Lo) and (W.Hi + W.Lo) / A.
-inline TDD Over(double A, TDD W) {
-  const double q = A / W.Hi;
-  return FastTwoSum(q, (Remainder(A, q, W.Hi) - q * W.Lo) / W.Hi);
-}
-inline TDD Over(TDD W, double A) {
-  const double q = W.Hi / A;
-  return FastTwoSum(q, (Remainder(W.Hi, q, A) + W.Lo) / A);
+// arctan of the smaller of A and W over the larger, and which was smaller. The choice is
+// a select, not a branch: in a sweep of arguments it is random.
+struct TAngleOfPoint {
+  TDD Atan;
+  bool AOverW;  // A <= W: the arctan is of A/W, else of W/A
+};
+inline TAngleOfPoint AtanOfRatio(double A, TDD W) {
+  const bool aOverW = A <= W.Hi;
+  const TDD n = aOverW ? TDD{A, 0} : W;
+  const TDD d = aOverW ? W : TDD{A, 0};
+  return {AtanOfUnit(Divide(n, d)), aOverW};
 }
 
+// arcsin a = arctan(a/w), or pi/2 - arctan(w/a), with w = sqrt(1 - a^2).
 double AsinKernel(double X) {
   if (X != X) return X;  // quietly: an ordered comparison would raise invalid
   const double a = Magnitude(X);
   if (a <= 0x1p-26) return X;  // arcsin x is within a quarter unit of x
   if (a > 1) return Undefined();
-  const TDD w = SqrtOneMinusSquare(a);
-  TDD y = a <= w.Hi ? AtanOfUnit(Over(a, w)) : HalfPiPlus(-1, AtanOfUnit(Over(w, a)));
+  const TAngleOfPoint z = AtanOfRatio(a, SqrtOneMinusSquare(a));
+  TDD y = Offset(z.AOverW ? TDD{0, 0} : HalfPi, z.AOverW ? 1 : -1, z.Atan);
   if (X < 0) y = Negated(y);
   return Decided(y, ArcBound, TElementary::Asin, X);
 }
 
+// arccos x = pi/2 -+ arctan(a/w), or arctan(w/a) and pi - arctan(w/a) (x < 0).
 double AcosKernel(double X) {
   if (X != X) return X;  // quietly: an ordered comparison would raise invalid
   const double a = Magnitude(X);
   if (a > 1) return Undefined();
-  const TDD w = SqrtOneMinusSquare(a);
-  const double sign = X < 0 ? 1 : -1;
-  TDD y;
-  if (a <= w.Hi) {
-    y = HalfPiPlus(sign, AtanOfUnit(Over(a, w)));
-  } else {
-    const TDD z = AtanOfUnit(Over(w, a));
-    if (X >= 0) {
-      y = z;
-    } else {
-      const TDD s = FastTwoSum(PiDD.Hi, -z.Hi);
-      y = FastTwoSum(s.Hi, (s.Lo + PiDD.Lo) - z.Lo);
-    }
-  }
-  return Decided(y, ArcBound, TElementary::Acos, X);
+  const TAngleOfPoint z = AtanOfRatio(a, SqrtOneMinusSquare(a));
+  const bool negative = X < 0;
+  const TDD base = z.AOverW ? HalfPi : (negative ? PiDD : TDD{0, 0});
+  const double sign = z.AOverW == negative ? 1 : -1;
+  return Decided(Offset(base, sign, z.Atan), ArcBound, TElementary::Acos, X);
 }
 
 }  // namespace

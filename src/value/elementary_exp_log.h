@@ -23,8 +23,11 @@ constexpr double InverseLn2By256 = 0x1.71547652b82fep+8;
 constexpr double Ln2High = 0x1.62e42fefa3800p-1;
 constexpr double Ln2Low = 0x1.ef35793c76730p-45;
 
-constexpr double ExpBound = 0x1p-66;
-constexpr double LogBound = 0x1p-66;
+// e^x: the rounding of the series part (at most 2^-19 of the result) and the last sum,
+// below 2^-70.5. ln x: the series tail and the sums, below 2^-69 relative to a result of
+// at least 2^-9 (x near 1 is computed all relative); the largest seen: 2^-70.0.
+constexpr double ExpBound = 0x1p-67;
+constexpr double LogBound = 0x1p-67;
 
 // Largest x with e^x below the double range; below ExpSubnormal the result is subnormal
 // (rounded twice by a scaled kernel: the exact path takes it); below ExpZero it is 0.

@@ -22,8 +22,12 @@ constexpr double HalfPi1 = 0x1.921fb54400000p+0;  // 33 bits
 constexpr double HalfPi2 = 0x1.0b4611a600000p-34;  // 33 bits
 constexpr double HalfPi3 = 0x1.3198a2e037073p-69;
 
-constexpr double SinCosBound = 0x1p-65;
-constexpr double TanBound = 0x1p-64;
+// The error of sin and cos is dominated by S*(cos t - 1) and the last sums of the low
+// parts, about 2^-69.5 of the table value, at most doubled by the cancellation for i = 1:
+// below 2^-67.4 (the largest seen on a million arguments: 2^-67.7). tan adds the errors of
+// both and of the division: below 2^-66.4 (seen: 2^-67.9).
+constexpr double SinCosBound = 0x1p-66;
+constexpr double TanBound = 0x1p-65;
 
 struct TReduced {
   TDD R;         // x - Quadrant*pi/2, |R| <= pi/4 (a little beyond where k was rounded)
