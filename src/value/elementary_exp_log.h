@@ -79,13 +79,13 @@ TDD LogParts(double X) {
     X *= 0x1p54;
     e = -54;
   }
+  // Without a branch (the choice is random in a sweep): counting the exponent from the
+  // bits of sqrt(1/2) makes the borrow out of the significand pick m or m/2.
+  constexpr uint64_t SqrtHalfBits = 0x3fe6a09e667f3bcd;
   const uint64_t bits = BitsOf(X);
-  e += static_cast<int>(bits >> 52) - 1023;
-  double m = DoubleOfBits((bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52));
-  if (m >= 0x1.6a09e667f3bcdp+0) {  // sqrt(2)
-    m *= 0.5;
-    ++e;
-  }
+  const int64_t shift = static_cast<int64_t>(bits - SqrtHalfBits) >> 52;
+  e += static_cast<int>(shift);
+  const double m = DoubleOfBits(bits - (static_cast<uint64_t>(shift) << 52));
   const TLogRow& row = LogTable[static_cast<int>(m * 256 + 0.5) - LogTableFirst];
   // z = m c - 1 exactly: the product as two doubles, the first less 1 exact (Sterbenz).
   const TDD mc = TwoProduct(m, row.C);

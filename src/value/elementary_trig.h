@@ -161,8 +161,12 @@ double TanKernel(double X) {
   if (a == Infinity) return Undefined();
   const TReduced reduced = Reduce(X);
   const TSinCos sc = SinCosOfReduced<true, true>(reduced.R);
-  const TDD y = reduced.Quadrant & 1 ? Negated(Divide(sc.Cos, sc.Sin)) : Divide(sc.Sin, sc.Cos);
-  return Decided(y, TanBound, TElementary::Tan, X);
+  // tan(r + q pi/2) is tan r for even q and -cos r / sin r for odd q: chosen by selects,
+  // the quadrant is random in a sweep.
+  const bool odd = reduced.Quadrant & 1;
+  const TDD y = Divide(odd ? sc.Cos : sc.Sin, odd ? sc.Sin : sc.Cos);
+  const double sign = odd ? -1 : 1;
+  return Decided({sign * y.Hi, sign * y.Lo}, TanBound, TElementary::Tan, X);
 }
 
 }  // namespace
