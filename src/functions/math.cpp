@@ -27,7 +27,7 @@ long double Floor(long double X) { return std::floor(X); }
 long double Sqr(long double X) { return X * X; }
 long double Sqrt(long double X) {
   if (X < 0) RaiseDomainError();
-  return std::sqrt(X);
+  return std::sqrt(static_cast<double>(X));  // the double root: rounded once
 }
 long double Exp(long double X) { return NearestExp(static_cast<double>(X)); }
 long double Ln(long double X) {
@@ -142,12 +142,9 @@ void RoundProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*,
 // The base is not checked: base 1 divides by zero, base 0 or below has no logarithm.
 void LogProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
   StoreFloat(*Result, [&] {
-    const long double x = Args[0].Payload.Float;
+    const double x = Args[0].Payload.Float;
     if (x <= 0) RaiseDomainError();
-    if (ArgCount < 2) return std::log10(x);
-    const int16_t base = Low16(Args[1]);
-    if (base == 10) return std::log10(x);
-    return std::log(x) / std::log(static_cast<long double>(base));
+    return static_cast<long double>(LogOfBase(x, ArgCount < 2 ? 10 : Low16(Args[1])));
   });
 }
 

@@ -7,10 +7,6 @@
 // (sqrt(1 - x^2), x), taken through arctan of the smaller coordinate over the larger.
 #pragma once
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "value/double_double.h"
 #include "value/elementary_rounding.h"
 #include "value/elementary_tables.h"
@@ -41,38 +37,6 @@ inline TDD AtanOfUnit(TDD V) {
   return FastTwoSum(y.Hi, ((a.Lo + y.Lo) + tl * (1 - t2)) + tail);
 }
 
-// N/D to about 2^-22, off the critical path of a division: the processor's reciprocal
-// estimate and one Newton step. Only the table index depends on it.
-inline double ApproximateQuotient(double N, double D) {
-#if defined(__SSE__) || defined(__x86_64__)
-  const double r0 = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(static_cast<float>(D))));
-  return N * (r0 * (2 - D * r0));
-#else
-  return N / D;
-#endif
-}
-
-// arctan(N/D) for 0 <= N <= D (N/D may exceed 1 by a unit), with one division:
-// arctan(N/D) = arctan b + arctan t, t = (N - b D)/(D + b N), b = i/128 nearest N/D.
-inline TDD AtanOfPoint(TDD N, TDD D) {
-  const int i = static_cast<int>(ApproximateQuotient(N.Hi, D.Hi) * 128 + 0.5);
-  const double b = i * 0x1p-7;
-  const TDD bd = TwoProduct(b, D.Hi);
-  const TDD n0 = TwoSum(N.Hi, -bd.Hi);
-  const TDD n = FastTwoSum(n0.Hi, n0.Lo + ((N.Lo - bd.Lo) - b * D.Lo));
-  const TDD bn = TwoProduct(b, N.Hi);
-  const TDD d0 = TwoSum(D.Hi, bn.Hi);
-  const TDD d = FastTwoSum(d0.Hi, d0.Lo + ((D.Lo + bn.Lo) + b * N.Lo));
-  const double th = n.Hi / d.Hi;
-  const double tl = (Remainder(n.Hi, th, d.Hi) + n.Lo - th * d.Lo) / d.Hi;
-  const double t2 = th * th;
-  const double tail =
-      th * t2 * (-0x1.5555555555555p-2 + t2 * (0.2 + t2 * (-0x1.2492492492492p-3 + t2 * 0x1.c71c71c71c71cp-4)));
-  const TConstantPair& a = AtanTable[i];
-  const TDD y = FastTwoSum(a.Hi, th);
-  return FastTwoSum(y.Hi, ((a.Lo + y.Lo) + tl * (1 - t2)) + tail);
-}
-
 // Base + Sign*A (no cancellation: |A| <= pi/4 and Base is 0, pi/2 or pi).
 inline TDD Offset(TDD Base, double Sign, TDD A) {
   const TDD s = FastTwoSum(Base.Hi, Sign * A.Hi);
@@ -89,7 +53,8 @@ double AtanKernel(double X) {
   if (a <= 1) {
     y = AtanOfUnit({a, 0});
   } else {
-    y = Offset(HalfPi, -1, AtanOfPoint({1, 0}, {a, 0}));
+    const double vh = 1 / a;
+    y = Offset(HalfPi, -1, AtanOfUnit({vh, Remainder(1, vh, a) / a}));
   }
   if (X < 0) y = Negated(y);
   return Decided(y, ArcBound, TElementary::Atan, X);
@@ -116,7 +81,7 @@ inline TAngleOfPoint AtanOfRatio(double A, TDD W) {
   const bool aOverW = A <= W.Hi;
   const TDD n = aOverW ? TDD{A, 0} : W;
   const TDD d = aOverW ? W : TDD{A, 0};
-  return {AtanOfPoint(n, d), aOverW};
+  return {AtanOfUnit(Divide(n, d)), aOverW};
 }
 
 // arcsin a = arctan(a/w), or pi/2 - arctan(w/a), with w = sqrt(1 - a^2).
