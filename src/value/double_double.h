@@ -64,11 +64,15 @@ inline TDD Multiply(TDD A, TDD B) {
   return FastTwoSum(p.Hi, p.Lo + (A.Hi * B.Lo + A.Lo * B.Hi));
 }
 
-// N / D for double-double N and D, relative error about 2^-102.
+// N / D for double-double N and D, relative error about 2^-100, with one division: the
+// quotient's correction is the residual times the reciprocal. The residual N.Hi - q*D.Hi
+// is carried exactly as far as its first rounding, which is below 2^-53 of it.
 inline TDD Divide(TDD N, TDD D) {
-  const double q = N.Hi / D.Hi;
-  const double r = Remainder(N.Hi, q, D.Hi);
-  return FastTwoSum(q, (r + N.Lo - q * D.Lo) / D.Hi);
+  const double inverse = 1 / D.Hi;
+  const double q = N.Hi * inverse;
+  const TDD p = TwoProduct(q, D.Hi);
+  const double r = ((N.Hi - p.Hi) - p.Lo) + (N.Lo - q * D.Lo);
+  return FastTwoSum(q, r * inverse);
 }
 
 }  // namespace

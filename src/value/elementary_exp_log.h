@@ -42,7 +42,6 @@ double ExpKernel(double X) {
     if (X < ExpZero) return 0;
     return SlowNearest(TElementary::Exp, X);
   }
-  if (Magnitude(X) < 0x1p-54) return 1 + X;  // within a quarter unit of 1
   const double kd = NearestWhole(X * InverseLn2By256);
   const int k = static_cast<int>(kd);
   // r = x - k ln2/256: the first difference is exact (Sterbenz), the second carried.
@@ -63,13 +62,13 @@ double ExpKernel(double X) {
   const TDD tr = TwoProduct(t.Hi, rh);
   const TDD y = FastTwoSum(t.Hi, tr.Hi);
   const double lo = (((tr.Lo + y.Lo) + t.Hi * rl + t.Lo * rh) + t.Lo) + t.Hi * q;
-  // The test of Decided, before the scaling (exact here: the result is normal).
+  // The test of Decided, before the scaling (exact: the result is normal, and the
+  // exponent field takes m without a carry into the sign).
   const TDD v = FastTwoSum(y.Hi, lo);
   const double e = ExpBound * v.Hi;
   const double value = v.Hi + (v.Lo + e);
   if (value != v.Hi + (v.Lo - e)) return SlowNearest(TElementary::Exp, X);
-  if (m > 1023) return value * 2 * DoubleOfBits(uint64_t{1023 + 1023} << 52);
-  return value * DoubleOfBits(static_cast<uint64_t>(m + 1023) << 52);
+  return DoubleOfBits(BitsOf(value) + (static_cast<uint64_t>(m) << 52));  // times 2^m
 }
 
 // ln x for finite positive normal or subnormal x, as double-double.
@@ -93,12 +92,12 @@ TDD LogParts(double X) {
   const double zh = z.Hi;
   const TDD z2 = TwoProduct(zh, zh);
   // ln(1 + z) = z - z^2/2 + z^3 (1/3 - z/4 + ... + z^6/9).
+  // The series by Estrin's scheme: a shorter chain of dependent operations than Horner's.
+  const double zz = z2.Hi;
   const double tail =
-      zh * z2.Hi *
-      (0x1.5555555555555p-2 +
-       zh * (-0.25 + zh * (0.2 + zh * (-0x1.5555555555555p-3 +
-                                       zh * (0x1.2492492492492p-3 +
-                                             zh * (-0.125 + zh * 0x1.c71c71c71c71cp-4))))));
+      zh * zz *
+      ((0x1.5555555555555p-2 - 0.25 * zh) + zz * (0.2 - 0x1.5555555555555p-3 * zh) +
+       zz * zz * ((0x1.2492492492492p-3 - 0.125 * zh) + zz * 0x1.c71c71c71c71cp-4));
   const TDD u = FastTwoSum(zh, -0.5 * z2.Hi);
   const double uLow = u.Lo + ((z.Lo - 0.5 * z2.Lo) - zh * z.Lo) + tail;
   const double ed = e;
