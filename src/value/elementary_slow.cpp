@@ -11,8 +11,19 @@
 #include "value/elementary.h"
 
 namespace kx {
+namespace {
+
+// MPFR caches constants (pi, ln 2) per thread; a host thread that ever took this path
+// frees them when it ends, or each finished thread would leave them behind.
+struct TMpfrThreadCache {
+  ~TMpfrThreadCache() { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); }
+};
+thread_local TMpfrThreadCache ThreadCache;
+
+}  // namespace
 
 double SlowNearest(TElementary Function, double X) {
+  static_cast<void>(&ThreadCache);  // the first use in a thread registers the release
   std::fenv_t environment;
   std::feholdexcept(&environment);
   const mpfr_exp_t emin = mpfr_get_emin();
