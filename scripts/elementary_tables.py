@@ -64,6 +64,13 @@ for i in range(0, 103):
 out.append("};")
 out.append("")
 
+# tan of i/128.
+out.append("const TConstantPair TanTable[SinCosTableSize] = {")
+for i in range(0, 103):
+    out.append("    %s," % pair(mpmath.tan(mpf(i) / 128)))
+out.append("};")
+out.append("")
+
 # arctan of i/128.
 out.append("const TConstantPair AtanTable[AtanTableSize] = {")
 for i in range(0, 129):

@@ -31,8 +31,12 @@ inline TDD FastTwoSum(double A, double B) {
 
 // A * B exactly (barring overflow and underflow).
 inline TDD TwoProduct(double A, double B) {
-  const double p = A * B;
 #if defined(__FMA__) || defined(__ARM_FEATURE_FMA)
+  double p = A * B;
+  // The rounded product is opaque from here on: the compiler may not fuse A*B into a
+  // later addition of p (it contracts a*b + c freely), which would make p.Hi and the
+  // error below disagree.
+  __asm__("" : "+x"(p));
   return {p, __builtin_fma(A, B, -p)};
 #else
   // Dekker: split each factor into two halves of 26 bits whose products are exact.
@@ -43,6 +47,7 @@ inline TDD TwoProduct(double A, double B) {
   const double cb = Splitter * B;
   const double bh = cb - (cb - B);
   const double bl = B - bh;
+  const double p = A * B;
   return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
 #endif
 }

@@ -30,6 +30,7 @@ struct TSinCosRow {
   TConstantPair Cos;
 };
 extern const TSinCosRow SinCosTable[SinCosTableSize];
+extern const TConstantPair TanTable[SinCosTableSize];  // tan(i/128)
 
 // arctan(i/128), i = 0 … 128.
 constexpr int AtanTableSize = 129;

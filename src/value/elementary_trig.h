@@ -24,10 +24,11 @@ constexpr double HalfPi3 = 0x1.3198a2e037073p-69;
 
 // The error of sin and cos is dominated by S*(cos t - 1) and the last sums of the low
 // parts, about 2^-69.5 of the table value, at most doubled by the cancellation for i = 1:
-// below 2^-67.4 (the largest seen on a million arguments: 2^-67.7). tan adds the errors of
-// both and of the division: below 2^-66.4 (seen: 2^-67.9).
+// below 2^-67.4 (the largest seen on a million arguments: 2^-67.7). tan: the series tail
+// of tan t, 3 roundings of at most t^2/3 of it, and the quotient: below 2^-68.5 (seen:
+// 2^-69.4).
 constexpr double SinCosBound = 0x1p-66;
-constexpr double TanBound = 0x1p-65;
+constexpr double TanBound = 0x1p-67;
 
 struct TReduced {
   TDD R;         // x - Quadrant*pi/2, |R| <= pi/4 (a little beyond where k was rounded)
@@ -154,18 +155,33 @@ double CosKernel(double X) {
   return ShiftedSin(X, 1, TElementary::Cos);
 }
 
+// tan |r| = (T + u) / (1 - T u) with T = tan(i/128) from the table and u = tan t by its
+// series to t^9; for an odd quadrant the quotient turns over: -cot r.
 double TanKernel(double X) {
   if (X != X) return X;  // quietly: an ordered comparison would raise invalid
   const double a = Magnitude(X);
   if (a <= 0x1p-27) return X;  // tan x is within a quarter unit of x
   if (a == Infinity) return Undefined();
   const TReduced reduced = Reduce(X);
-  const TSinCos sc = SinCosOfReduced<true, true>(reduced.R);
-  // tan(r + q pi/2) is tan r for even q and -cos r / sin r for odd q: chosen by selects,
-  // the quadrant is random in a sweep.
+  const bool negative = reduced.R.Hi < 0;
+  const double ah = negative ? -reduced.R.Hi : reduced.R.Hi;
+  const double al = negative ? -reduced.R.Lo : reduced.R.Lo;
+  const int i = static_cast<int>(ah * 128 + 0.5);
+  const double th = ah - i * 0x1p-7;  // exact (Sterbenz)
+  const double t2 = th * th;
+  // u = th + ul: the low part of t (with its first-order effect) and the series' tail.
+  const double ul =
+      al * (1 + t2) + th * t2 * (0x1.5555555555555p-2 + t2 * (0x1.1111111111111p-3 +
+                                 t2 * (0x1.ba1ba1ba1ba1cp-5 + t2 * 0x1.664f4882c10fap-6)));
+  const TConstantPair& tan = TanTable[i];
+  const TDD n0 = FastTwoSum(tan.Hi, th);
+  const TDD n = FastTwoSum(n0.Hi, n0.Lo + (tan.Lo + ul));
+  const TDD p = TwoProduct(tan.Hi, th);
+  const TDD d0 = FastTwoSum(1, -p.Hi);
+  const TDD d = FastTwoSum(d0.Hi, d0.Lo - (p.Lo + (tan.Hi * ul + tan.Lo * th)));
   const bool odd = reduced.Quadrant & 1;
-  const TDD y = Divide(odd ? sc.Cos : sc.Sin, odd ? sc.Sin : sc.Cos);
-  const double sign = odd ? -1 : 1;
+  const TDD y = Divide(odd ? d : n, odd ? n : d);
+  const double sign = odd != negative ? -1 : 1;
   return Decided({sign * y.Hi, sign * y.Lo}, TanBound, TElementary::Tan, X);
 }
 

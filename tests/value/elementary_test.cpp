@@ -186,6 +186,8 @@ std::vector<THardCase> HardCases() {
       {TElementary::Asin, 0x1.6a09e667f3bccp-1},  {TElementary::Asin, 0x1.fffffffffffffp-1},
       {TElementary::Acos, 0x1.6a09e667f3bccp-1},  {TElementary::Acos, 0x1.fffffffffffffp-1},
       {TElementary::Acos, -0x1.fffffffffffffp-1}, {TElementary::Acos, Tiny},
+      // |r| near pi/4 in an odd quadrant: a vectorized build once got these a unit off.
+      {TElementary::Tan, 0x1.2d96cd8beb30ep+1},   {TElementary::Tan, -0x1.5fdb9a7e685a5p+2},
   };
   cases.insert(cases.end(), std::begin(edges), std::end(edges));
   return cases;
