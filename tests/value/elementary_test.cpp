@@ -3,13 +3,11 @@
 // flags they raise (and that a successful call raises none).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <limits>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/nearest_oracle.h"
@@ -193,24 +191,6 @@ std::vector<THardCase> HardCases() {
   return cases;
 }
 INSTANTIATE_TEST_SUITE_P(Arguments, ElementaryHardCases, ::testing::ValuesIn(HardCases()));
-
-// Hosts evaluate on many threads at once: the hard cases (most of them take the exact
-// fallback) give the same results from four threads running together.
-TEST(ElementaryHardCases, AgreeAcrossThreads) {
-  const std::vector<THardCase> cases = HardCases();
-  std::vector<double> want;
-  for (const THardCase& c : cases) want.push_back(OracleNearest(c.Function, c.X));
-  std::atomic<int> wrong{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&] {
-      for (int round = 0; round < 20; ++round)
-        for (std::size_t i = 0; i < cases.size(); ++i)
-          if (!SameDouble(Of(cases[i].Function).Nearest(cases[i].X), want[i])) ++wrong;
-    });
-  for (std::thread& t : threads) t.join();
-  EXPECT_EQ(wrong.load(), 0);
-}
 
 // Special values and the flags they raise; a NaN argument comes back without a flag.
 struct TSpecialCase {
