@@ -8,6 +8,7 @@
 #include "functions/domain.h"
 #include "functions/random.h"
 #include "symbols/symbol_table.h"
+#include "value/elementary.h"
 
 namespace kx {
 namespace {
@@ -26,12 +27,12 @@ long double Floor(long double X) { return std::floor(X); }
 long double Sqr(long double X) { return X * X; }
 long double Sqrt(long double X) {
   if (X < 0) RaiseDomainError();
-  return std::sqrt(X);
+  return std::sqrt(static_cast<double>(X));  // the double root: rounded once
 }
-long double Exp(long double X) { return std::exp(X); }
+long double Exp(long double X) { return NearestExp(static_cast<double>(X)); }
 long double Ln(long double X) {
   if (X <= 0) RaiseDomainError();
-  return std::log(X);
+  return NearestLog(static_cast<double>(X));
 }
 
 // The names are the wrong way round, and formulas written against them rely on it:
@@ -41,34 +42,34 @@ long double Radians(long double X) { return X * 57.29577951308232087679815481410
 
 // Circular functions. Reciprocals divide by zero where the base function is zero, which
 // is the failure a host sees for COT(0) and CSC(0).
-long double Sin(long double X) { return std::sin(X); }
-long double Cos(long double X) { return std::cos(X); }
-long double Tan(long double X) { return std::tan(X); }
-long double Atan(long double X) { return std::atan(X); }
-long double Cot(long double X) { return 1 / std::tan(X); }
-long double Sec(long double X) { return 1 / std::cos(X); }
-long double Csc(long double X) { return 1 / std::sin(X); }
+long double Sin(long double X) { return NearestSin(static_cast<double>(X)); }
+long double Cos(long double X) { return NearestCos(static_cast<double>(X)); }
+long double Tan(long double X) { return NearestTan(static_cast<double>(X)); }
+long double Atan(long double X) { return NearestAtan(static_cast<double>(X)); }
+long double Cot(long double X) { return 1 / Tan(X); }
+long double Sec(long double X) { return 1 / Cos(X); }
+long double Csc(long double X) { return 1 / Sin(X); }
 long double Asin(long double X) {
   CheckDomain(X, -1, 1);
-  return std::asin(X);
+  return NearestAsin(static_cast<double>(X));
 }
 long double Acos(long double X) {
   CheckDomain(X, -1, 1);
-  return std::acos(X);
+  return NearestAcos(static_cast<double>(X));
 }
 // pi/2 - atan(x), through atan(1/x) away from zero so large x keeps its digits.
 long double Acot(long double X) {
   if (X == 0) return HalfPi;
-  const long double a = std::atan(1 / X);
+  const long double a = Atan(1 / X);
   return X > 0 ? a : Pi + a;
 }
 long double Asec(long double X) {
   if (!(std::fabs(X) >= 1)) RaiseDomainError();
-  return std::acos(1 / X);
+  return NearestAcos(static_cast<double>(1 / X));
 }
 long double Acsc(long double X) {
   if (!(std::fabs(X) >= 1)) RaiseDomainError();
-  return std::asin(1 / X);
+  return NearestAsin(static_cast<double>(1 / X));
 }
 // The first argument is the x coordinate, the second the y coordinate.
 long double Atan2(long double X, long double Y) { return std::atan2(Y, X); }
@@ -141,12 +142,9 @@ void RoundProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*,
 // The base is not checked: base 1 divides by zero, base 0 or below has no logarithm.
 void LogProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
   StoreFloat(*Result, [&] {
-    const long double x = Args[0].Payload.Float;
+    const double x = Args[0].Payload.Float;
     if (x <= 0) RaiseDomainError();
-    if (ArgCount < 2) return std::log10(x);
-    const int16_t base = Low16(Args[1]);
-    if (base == 10) return std::log10(x);
-    return std::log(x) / std::log(static_cast<long double>(base));
+    return static_cast<long double>(LogOfBase(x, ArgCount < 2 ? 10 : Low16(Args[1])));
   });
 }
 

@@ -89,6 +89,14 @@ INSTANTIATE_TEST_SUITE_P(Circular, MathCases, ::testing::Values(
     Fails("ASEC(0.5)", DomainError), Fails("ASEC(0)", DomainError),
     Near("ACSC(2)", Pi / 6), Near("ACSC(-2)", -Pi / 6), Fails("ACSC(0)", DomainError)));
 
+// The nearest double, where the extended result rounded to a double is one unit off.
+INSTANTIATE_TEST_SUITE_P(CorrectlyRounded, MathCases, ::testing::Values(
+    Exact("SIN(2.073936)", 0.87607299944348049), Exact("COS(2.050077)", -0.46114101691218007),
+    Exact("TAN(0.804206)", 1.0383413113143589), Exact("ATAN(1.044046)", 0.8069432678271512),
+    Exact("EXP(1.404930)", 4.0752414643804444), Exact("LN(1.628829)", 0.48786135173423212),
+    Exact("SIN(1.0E300)", -0.81788191211590855), Exact("COS(1.0E22)", 0.52321478539513899),
+    Exact("LOG(1.0E22)", 22), Exact("LOG(1024, 2)", 10)));
+
 INSTANTIATE_TEST_SUITE_P(Hyperbolic, MathCases, ::testing::Values(
     Near("SINH(1)", std::sinh(1.0)), Near("SINH(1.0E-10)", std::sinh(1e-10)),
     Near("COSH(1)", std::cosh(1.0)), Near("TANH(0.5)", std::tanh(0.5)),
