@@ -37,6 +37,7 @@ void TCustomEvaluator::Clear() {
   RebuildSteps();
   FreePasString(Target.Name);
   Target = TVariableRef();
+  StoredConversion = TValueType::NoValue;
   HasAssignment = false;
 }
 
@@ -85,6 +86,7 @@ void TCustomEvaluator::AssignHooks(const TCustomEvaluator& Source) {
   FreePasString(Target.Name);
   Target = Source.Target;
   Target.Name = name;
+  StoredConversion = Source.StoredConversion;
   HasAssignment = Source.HasAssignment;
 }
 
@@ -157,6 +159,15 @@ void TCustomEvaluator::AddConversion(TValueType Type) {
   Append(std::move(op));
 }
 
+void TCustomEvaluator::AddResultConversion(TValueType Type) {
+  if (!HasAssignment) {
+    AddConversion(Type);
+  } else {
+    StoredConversion = Type;
+    StepsBound = false;
+  }
+}
+
 void TCustomEvaluator::MakeAssignment() {
   if (HasAssignment) throw EExpressionError(StatusAssignmentSyntaxError);
   if (Instructions.empty() || Instructions.back()->Opcode != opPushVar)
@@ -212,6 +223,7 @@ TValueType TCustomEvaluator::ResultType() const {
   }
   if (count == 0) return TValueType::NoValue;
   if (count > 1) throw EExpressionError(StatusMissingOperator);
+  if (HasAssignment && StoredConversion != TValueType::NoValue) return StoredConversion;
   return types[0];
 }
 

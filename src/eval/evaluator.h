@@ -94,6 +94,12 @@ class TCustomEvaluator {
   void AddOperator(uint8_t Code);  // 13..15 unary, every other code binary
   // A lone constant is converted in place (no instruction); else appends opConvert.
   void AddConversion(TValueType Type);
+  // Converts the value the list leaves. For an assignment that is the value after it was
+  // stored (a parameter's conversion must not change what the variable receives); for any
+  // other list it is AddConversion.
+  void AddResultConversion(TValueType Type);
+  // The conversion of an assignment's value after the store; NoValue when there is none.
+  TValueType AfterAssignment() const { return StoredConversion; }
   // The trailing variable becomes the assignment target: 26 when the last instruction is
   // not a variable, 4 when there already is a target (EExpressionError).
   void MakeAssignment();
@@ -177,6 +183,7 @@ class TCustomEvaluator {
   TExprValue& Entry(int Index) { return Stack[Index].Value; }
   TExprValue Arguments[MaxArguments];
   TVariableRef Target;
+  TValueType StoredConversion = TValueType::NoValue;
   bool Running = false;
 };
 

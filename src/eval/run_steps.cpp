@@ -10,6 +10,7 @@
 #include "eval/operators.h"
 #include "eval/scalar_operators.h"
 #include "value/status.h"
+#include "value/conversions.h"
 
 namespace kx {
 
@@ -145,7 +146,11 @@ void TCustomEvaluator::RunGeneral(TOwnedValue& Result) {
   } guard(*this);
   if (!RunSteps(Result.Get()) && Depth > 0) Result.Get() = Pop();
   if (Depth > 0) throw EExpressionError(StatusMissingOperator);
-  if (HasAssignment) StoreAssignment(Result.Get());
+  if (HasAssignment) {
+    StoreAssignment(Result.Get());
+    if (StoredConversion != TValueType::NoValue && TypeOf(Result.Get()) != StoredConversion)
+      ConvertValue(Result.Get(), StoredConversion);
+  }
 }
 
 }  // namespace kx
