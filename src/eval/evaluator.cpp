@@ -34,7 +34,7 @@ TCustomEvaluator::~TCustomEvaluator() { Clear(); }
 void TCustomEvaluator::Clear() {
   ReleaseStack();
   Instructions.clear();
-  RebuildSteps();
+  ListChanged();
   FreePasString(Target.Name);
   Target = TVariableRef();
   StoredConversion = TValueType::NoValue;
@@ -75,6 +75,11 @@ std::unique_ptr<TInstruction> Duplicate(const TInstruction& Source) {
 
 void TCustomEvaluator::CopyInstructionsFrom(const TCustomEvaluator& Source) {
   for (const auto& op : Source.Instructions) Append(Duplicate(*op));
+}
+
+void TCustomEvaluator::Append(std::unique_ptr<TInstruction> Op) {
+  Instructions.push_back(std::move(Op));
+  ListChanged();
 }
 
 void TCustomEvaluator::AssignHooks(const TCustomEvaluator& Source) {
@@ -151,7 +156,7 @@ void TCustomEvaluator::AddConversion(TValueType Type) {
     TExprValue& constant = Instructions[0]->Constant;
     ConvertValue(constant, Type);
     constant.Flags |= FlagConstantMark;
-    RebuildSteps();  // the step may have copied the constant as it was
+    ListChanged();  // the program may have copied the constant as it was
     return;
   }
   auto op = std::make_unique<TInstruction>(opConvert);
@@ -164,7 +169,7 @@ void TCustomEvaluator::AddResultConversion(TValueType Type) {
     AddConversion(Type);
   } else {
     StoredConversion = Type;
-    StepsBound = false;
+    ListChanged();
   }
 }
 
@@ -177,7 +182,7 @@ void TCustomEvaluator::MakeAssignment() {
   Target = variable;
   variable.Name = SharedEmptyString;  // the target owns the name now
   Instructions.pop_back();
-  RebuildSteps();
+  ListChanged();
   HasAssignment = true;
 }
 

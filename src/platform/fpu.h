@@ -32,18 +32,99 @@ inline int PendingFloatFaults() {
 inline int PendingFloatFaults() { return std::fetestexcept(FloatFaultFlags); }
 #endif
 
+// The library's own floating-point environment, in force while an export runs: every
+// exception masked, rounding to nearest, x87 precision at 64 bits. The host gets back the
+// environment it had, flags included, so a flag it had raised stays raised and the
+// library's own do not leak out.
+//
+// Reading the x87 control word is cheap (fnstcw) where reading or changing MXCSR is not,
+// so the full save, switch and restore runs only when that word differs from the default.
+// glibc's <fenv.h> functions change masks and rounding in both units together, so a host
+// that unmasks an exception or rounds otherwise is caught by the word. A change of MXCSR
+// alone is the host's own business: flush-to-zero and denormals-are-zero (as -ffast-math
+// start-up code sets them) stay as the host set them and then apply to subnormal results.
+class TFloatEnvironment {
+ public:
+  TFloatEnvironment() noexcept {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    uint16_t control;
+    __asm__ __volatile__("fnstcw %0" : "=m"(control));
+    // Masks (bits 0-5), precision (8-9) and rounding (10-11) as the default 0x037F has them.
+    Switched = (control & 0x0F3F) != 0x033F;
+#else
+    Switched = true;
+#endif
+    if (Switched) {
+      std::fegetenv(&Host);
+      std::fesetenv(FE_DFL_ENV);
+    }
+  }
+  ~TFloatEnvironment() {
+    if (Switched) std::fesetenv(&Host);
+  }
+  TFloatEnvironment(const TFloatEnvironment&) = delete;
+  TFloatEnvironment& operator=(const TFloatEnvironment&) = delete;
+
+ private:
+  bool Switched;
+  std::fenv_t Host;
+};
+
+// Throws the failure kind of the fault flags in Raised, if any.
+inline void ThrowFloatFault(int Raised) {
+  if (Raised & FE_INVALID) throw EInvalidOp();
+  if (Raised & FE_DIVBYZERO) throw EZeroDivide();
+  if (Raised & FE_OVERFLOW) throw EOverflow();
+}
+
+// The slow path of a value test: Compute (A, B) runs again with the flags cleared, and
+// the fault it raises is thrown. The flags that were up before (a host's among them) are
+// up again afterwards, and the probe leaves none of its own. The operands pass through
+// memory on both sides, so the computation cannot be merged with the one that was tested.
+template <class TCompute>
+auto ProbeFloatFaults(double A, double B, TCompute&& Compute) {
+  std::fexcept_t saved;
+  std::fegetexceptflag(&saved, FE_ALL_EXCEPT);
+  std::feclearexcept(FE_ALL_EXCEPT);
+#if defined(__GNUC__)
+  __asm__ __volatile__("" : "+m"(A), "+m"(B) : : "memory");
+#endif
+  auto result = Compute(A, B);
+#if defined(__GNUC__)
+  __asm__ __volatile__("" : "+m"(result) : : "memory");
+#endif
+  const int raised = std::fetestexcept(FloatFaultFlags);
+  std::fesetexceptflag(&saved, FE_ALL_EXCEPT);
+  ThrowFloatFault(raised);
+  return result;
+}
+
+// Fault flags that were up when ClearFloatFaults cleared them (a host's, say): raised
+// again by the next RaiseFloatFaults, so the library never clears a flag it did not
+// raise. Initial-exec: a plain load from the thread pointer.
+#if defined(__GNUC__)
+inline thread_local int FaultsBefore __attribute__((tls_model("initial-exec"))) = 0;
+#else
+inline thread_local int FaultsBefore = 0;
+#endif
+
 inline void ClearFloatFaults() {
-  if (PendingFloatFaults() != 0) std::feclearexcept(FloatFaultFlags);
+  const int pending = PendingFloatFaults();
+  if (pending == 0) return;
+  FaultsBefore |= pending;
+  std::feclearexcept(pending);
 }
 
 // Throws the failure kind of the first fault flag raised since ClearFloatFaults.
 inline void RaiseFloatFaults() {
   const int raised = PendingFloatFaults();
-  if (raised == 0) return;
-  std::feclearexcept(FloatFaultFlags);
-  if (raised & FE_INVALID) throw EInvalidOp();
-  if (raised & FE_DIVBYZERO) throw EZeroDivide();
-  throw EOverflow();
+  if (raised == 0 && FaultsBefore == 0) return;
+  if (raised != 0) std::feclearexcept(FloatFaultFlags);
+  if (FaultsBefore != 0) {
+    std::feraiseexcept(FaultsBefore);  // masked while the library runs: no trap
+    FaultsBefore = 0;
+  }
+  ThrowFloatFault(raised);
 }
 
 }  // namespace kx
