@@ -33,8 +33,7 @@ void TCustomEvaluator::RunArgument(TCustomEvaluator& Argument, TExprValue& Value
         Value = op.Value;
         return;
       }
-      if (op.Code == OpPushOwn &&
-          op.Storage->Type == static_cast<uint8_t>(op.Instruction->Variable.Type)) {
+      if (op.Code == OpPushOwn && op.Storage->Type == op.Type) {
         Value = *op.Storage;
         return;
       }

@@ -85,6 +85,7 @@ void TCustomEvaluator::Lower() {
           }
         } else if (in.Opcode == opPushVar) {
           type = static_cast<uint8_t>(in.Variable.Type);
+          op.Type = type;
           const TVariableHook& hook = GetHook(in.Variable.Selector);
           if (hook && hook.Storage != nullptr)
             op.Storage = hook.Storage(hook.Context, in.Variable.Name, in.Variable.VarData);
@@ -122,6 +123,7 @@ void TCustomEvaluator::Lower() {
           op.Value = push.Value;
           op.Number = push.Number;
           op.Integer = push.Integer;
+          op.Type = push.Type;
           op.Source = push.Code == OpPushValue ? SourceConstant : SourceOwn;
         }
         op.Code = static_cast<TOpCode>(TypedOp(op.Source, KindsOf(left, right), index));

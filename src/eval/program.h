@@ -51,6 +51,7 @@ struct TOp {
   TOpCode Code = OpEnd;
   uint8_t Operator = 0;      // typed binaries: the operator code, for the general rules
   TOperandSource Source = SourceStack;
+  uint8_t Type = 0;          // a variable's declared type
   const TInstruction* Instruction = nullptr;  // the instruction it stands for
   const TExprValue* Storage = nullptr;        // a variable's bound record, or null
   TExprValue Value;          // OpPushValue, and a typed operation's constant operand

@@ -168,7 +168,7 @@ void TCustomEvaluator::Run() {
   stack[depth++].Value = op->Value;
   KX_NEXT
   KX_OPERATION(OpPushOwn)
-  if (op->Storage->Type == static_cast<uint8_t>(op->Instruction->Variable.Type)) {
+  if (op->Storage->Type == op->Type) {
     stack[depth++].Value = *op->Storage;
     KX_NEXT
   }
@@ -259,8 +259,10 @@ TOwnedValue TCustomEvaluator::Execute() {
 }
 
 TValueType TCustomEvaluator::ExecuteScalar(uint64_t& Payload) {
-  if (Running) throw EExpressionError(StatusStackOverflow);
-  if (!ProgramReady) Lower();
+  if (Running || !ProgramReady) {
+    if (Running) throw EExpressionError(StatusStackOverflow);
+    Lower();
+  }
   Run();
   TExprValue& result = Entry(0);
   std::memcpy(&Payload, &result.Payload, sizeof Payload);

@@ -59,10 +59,6 @@ std::unique_ptr<TCustomEvaluator> TCustomExpression::CreateEvaluator() {
   return std::make_unique<TCustomEvaluator>();
 }
 
-void TCustomExpression::CheckNotBusy() const {
-  if (Busy > 0) throw EKXException(StatusInvalidCallback);
-}
-
 bool TCustomExpression::RecordFailure() {
   Status = StatusOfCurrentException();
   if (RaiseErrors) return true;
