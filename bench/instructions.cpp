@@ -27,20 +27,24 @@ inline void Step() {
   C = C < 9.0 ? C + 0.375 : 3.75;
 }
 
+// The result through the typed reader the benchmark uses.
+inline double Read(int32_t H, bool Boolean) {
+  if (Boolean) {
+    int16_t b = 0;
+    KXGETBOOLEANRESULT(H, &b);
+    return b;
+  }
+  double x = 0;
+  KXGETFLOATRESULT(H, &x);
+  return x;
+}
+
 __attribute__((noinline)) double LoopKexlaPointer(int32_t H, bool Boolean, double* Pa,
                                                   double* Pb, double* Pc, long N) {
   double sum = 0;
   for (long i = 0; i < N; ++i) {
     *Pa = A, *Pb = B, *Pc = C;
-    if (Boolean) {
-      int16_t b = 0;
-      KXGETBOOLEANRESULT(H, &b);
-      sum += b;
-    } else {
-      double x = 0;
-      KXGETFLOATRESULT(H, &x);
-      sum += x;
-    }
+    sum += Read(H, Boolean);
     Step();
   }
   return sum;
@@ -52,15 +56,7 @@ __attribute__((noinline)) double LoopKexlaByName(int32_t H, bool Boolean, long N
     KXSETFLOATVARIABLE(H, "a", A);
     KXSETFLOATVARIABLE(H, "b", B);
     KXSETFLOATVARIABLE(H, "c", C);
-    if (Boolean) {
-      int16_t b = 0;
-      KXGETBOOLEANRESULT(H, &b);
-      sum += b;
-    } else {
-      double x = 0;
-      KXGETFLOATRESULT(H, &x);
-      sum += x;
-    }
+    sum += Read(H, Boolean);
     Step();
   }
   return sum;

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kxeval.h"
+#include "peers.h"
 
 extern std::atomic<long> BenchAllocations;
 
@@ -130,6 +132,25 @@ void MuParserEval(benchmark::State& State, const TFormula* F) {
   }
 }
 
+#if defined(KX_WITH_EXPRTK) || defined(KX_WITH_TINYEXPR)
+// A peer that was given to the build; formulas it cannot read are skipped.
+template <kxbench::TPeerFormula* (*Make)(const char*, double*, double*, double*)>
+void PeerEval(benchmark::State& State, const TFormula* F) {
+  double a = 0, b = 0, c = 0;
+  std::unique_ptr<kxbench::TPeerFormula> formula(Make(F->Text, &a, &b, &c));
+  if (!formula) {
+    State.SkipWithError("the peer cannot read the formula");
+    return;
+  }
+  TInputs in;
+  for (auto _ : State) {
+    a = in.A; b = in.B; c = in.C;
+    benchmark::DoNotOptimize(formula->Eval());
+    in.Step();
+  }
+}
+#endif
+
 void NativeEval(benchmark::State& State, const TFormula* F) {
   TInputs in;
   const auto& fn = F->Native;
@@ -226,6 +247,14 @@ void RegisterAll() {
     benchmark::RegisterBenchmark(("eval/" + n + "/kexla_name").c_str(), KexlaByName, &f);
     benchmark::RegisterBenchmark(("eval/" + n + "/muparser").c_str(), MuParserEval, &f);
     benchmark::RegisterBenchmark(("eval/" + n + "/native").c_str(), NativeEval, &f);
+#if defined(KX_WITH_EXPRTK)
+    benchmark::RegisterBenchmark(("eval/" + n + "/exprtk").c_str(),
+                                 PeerEval<kxbench::NewExprtkFormula>, &f);
+#endif
+#if defined(KX_WITH_TINYEXPR)
+    benchmark::RegisterBenchmark(("eval/" + n + "/tinyexpr").c_str(),
+                                 PeerEval<kxbench::NewTinyexprFormula>, &f);
+#endif
     benchmark::RegisterBenchmark(("compile/" + n + "/kexla").c_str(), KexlaCompile,
                                  std::string(f.Text));
     benchmark::RegisterBenchmark(("compile/" + n + "/muparser").c_str(), MuParserCompile,

@@ -158,6 +158,10 @@ class TCustomEvaluator {
   // Lowers the list into the program, binding variables to the records their get hooks
   // offer (lowering.cpp).
   void Lower();
+  bool NumericCallOf(const TInstruction& Call);
+  // A call on doubles (OpCallNumeric) into Value (not yet counted on the stack); the
+  // calling convention where the form gives up.
+  void CallNumeric(const TOp& Op, TExprValue& Value);
   // Runs the program; afterwards stack entry 0 holds the result (NoValue when nothing was
   // produced), which the caller takes over, and the stack counts nothing. On failure
   // every value the run holds is released.
@@ -196,6 +200,10 @@ inline THookSlot& THookSlot::operator=(const TVariableHook& Hook) {
   Evaluator.ListChanged();
   return *this;
 }
+
+// Lowers every instruction to the general rules (no typed operation, no read in place):
+// the reference the differential tests compare the run loop with. Off in use.
+extern bool GeneralRulesOnly;
 
 // The kind the library creates; behaves exactly as TCustomEvaluator.
 class TEvaluator : public TCustomEvaluator {

@@ -14,6 +14,8 @@
 
 namespace kx {
 
+bool GeneralRulesOnly = false;
+
 namespace {
 
 constexpr uint8_t Unsure = 0xFF;
@@ -48,6 +50,25 @@ int KindsOf(uint8_t Left, uint8_t Right) {
 
 }  // namespace
 
+// A call that can run on doubles: a built-in with a numeric form, a Float result, and
+// arguments that are each one Float constant or one bound Float variable.
+bool TCustomEvaluator::NumericCallOf(const TInstruction& Call) {
+  if (Call.Type != TValueType::Float || NumericFormOf(Call.Proc) == nullptr) return false;
+  if (Call.Arguments == nullptr || Call.Arguments->Count() == 0) return false;
+  for (int i = 0; i < Call.Arguments->Count(); ++i) {
+    TCustomEvaluator& argument = Call.Arguments->Item(i);
+    if (argument.HasAssignment) return false;
+    if (!argument.ProgramReady) argument.Lower();
+    const std::vector<TOp>& ops = argument.Program->Ops;
+    if (ops.size() != 2) return false;
+    const TOp& read = ops[0];
+    const bool floatRead = (read.Code == OpPushValue && read.Value.Type == FloatType) ||
+                           (read.Code == OpPushOwn && read.Type == FloatType);
+    if (!floatRead) return false;
+  }
+  return true;
+}
+
 void TCustomEvaluator::Lower() {
   auto program = std::make_unique<TProgram>();
   std::vector<TOp>& ops = program->Ops;
@@ -63,7 +84,7 @@ void TCustomEvaluator::Lower() {
     op.Code = OpGeneral;
     const bool previousIsOperand = lastIsOperand;
     lastIsOperand = false;
-    if (!depthKnown) {
+    if (!depthKnown || GeneralRulesOnly) {
       ops.push_back(op);
       continue;
     }
@@ -92,7 +113,8 @@ void TCustomEvaluator::Lower() {
           op.Code = op.Storage != nullptr && IsScalar(type) ? OpPushOwn : OpPushVariable;
           lastIsOperand = op.Code == OpPushOwn && IsNumber(type);
         } else {
-          op.Code = OpCall;
+          op.Code = NumericCallOf(in) ? OpCallNumeric : OpCall;
+          op.Form = op.Code == OpCallNumeric ? NumericFormOf(in.Proc) : nullptr;
           if (in.Type != TValueType::ANY) type = static_cast<uint8_t>(in.Type);
         }
         types[depth++] = type;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "eval/numeric_calls.h"
 #include "value/value.h"
 
 namespace kx {
@@ -33,6 +34,7 @@ enum TOpCode : uint8_t {
   OpPushOwn,         // a scalar variable read from its bound record
   OpPushVariable,    // a variable through its get hook (or a bound record that owns text)
   OpCall,            // a function by the calling convention
+  OpCallNumeric,     // a built-in on doubles, its arguments Float constants or bound records
   OpNegateFloat,     // times -1.0, in place
   OpNegateInteger,   // wrapping, in place
 #define KX_TYPED_ENUM(Kind, Source, Operator) Op##Source##Kind##Operator,
@@ -57,6 +59,7 @@ struct TOp {
   TExprValue Value;          // OpPushValue, and a typed operation's constant operand
   double Number = 0;         // ... that constant as a double
   int32_t Integer = 0;       // ... and as an Integer
+  TNumericForm Form = nullptr;  // OpCallNumeric
 };
 
 // One stack entry: the record placed so that its payload is 8-byte aligned, which keeps

@@ -123,6 +123,32 @@ void TCustomEvaluator::RunBinarySlowly(const TOp& Op, int StackDepth) {
   left = value;
 }
 
+void TCustomEvaluator::CallNumeric(const TOp& Op, TExprValue& Value) {
+  const TParamlist& arguments = *Op.Instruction->Arguments;
+  double values[MaxArguments];
+  const int count = arguments.Count();
+  for (int i = 0; i < count; ++i) {
+    // Checked again here: an argument's hooks may have changed since the lowering.
+    const TCustomEvaluator& argument = arguments.Item(i);
+    const TOp& read = argument.Program->Ops[0];
+    if (argument.ProgramReady && read.Code == OpPushValue && read.Value.Type == FloatType) {
+      values[i] = read.Number;
+    } else if (argument.ProgramReady && read.Code == OpPushOwn && read.Type == FloatType &&
+               read.Storage->Type == FloatType) {
+      values[i] = FloatOf(*read.Storage);
+    } else {
+      CallFunction(*Op.Instruction, Value);  // the general read reports what became of it
+      return;
+    }
+  }
+  double result;
+  if (Op.Form(values, count, result)) {
+    SetFloat(Value, result);
+  } else {
+    CallFunction(*Op.Instruction, Value);  // reads the same values again: nothing calls out
+  }
+}
+
 // Each operation ends by going to the next one. With GNU C++ every operation has its own
 // jump there (the branch predictor then learns the formula's sequence); elsewhere a switch.
 #if defined(__GNUC__)
@@ -150,7 +176,8 @@ void TCustomEvaluator::Run() {
 #if defined(__GNUC__)
 #define KX_TYPED_LABEL(Kind, Source, Operator) &&Op##Source##Kind##Operator,
   static const void* const Labels[] = {&&OpEnd, &&OpGeneral, &&OpPushValue, &&OpPushOwn,
-                                       &&OpPushVariable, &&OpCall, &&OpNegateFloat,
+                                       &&OpPushVariable, &&OpCall, &&OpCallNumeric,
+                                       &&OpNegateFloat,
                                        &&OpNegateInteger, KX_TYPED_BINARIES(KX_TYPED_LABEL)};
 #undef KX_TYPED_LABEL
   static_assert(sizeof Labels / sizeof Labels[0] == OpCodeCount, "one label per operation");
@@ -182,6 +209,11 @@ read_variable:
   KX_OPERATION(OpCall)
   Depth = static_cast<uint8_t>(depth);
   CallFunction(*op->Instruction, stack[depth].Value);
+  ++depth;
+  KX_NEXT
+  KX_OPERATION(OpCallNumeric)
+  Depth = static_cast<uint8_t>(depth);
+  CallNumeric(*op, stack[depth].Value);
   ++depth;
   KX_NEXT
   KX_OPERATION(OpNegateFloat) {

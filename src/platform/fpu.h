@@ -59,9 +59,7 @@ class TFloatEnvironment {
       std::fesetenv(FE_DFL_ENV);
     }
   }
-  ~TFloatEnvironment() {
-    if (Switched) std::fesetenv(&Host);
-  }
+  ~TFloatEnvironment();
   TFloatEnvironment(const TFloatEnvironment&) = delete;
   TFloatEnvironment& operator=(const TFloatEnvironment&) = delete;
 
@@ -100,13 +98,23 @@ auto ProbeFloatFaults(double A, double B, TCompute&& Compute) {
 }
 
 // Fault flags that were up when ClearFloatFaults cleared them (a host's, say): raised
-// again by the next RaiseFloatFaults, so the library never clears a flag it did not
-// raise. Initial-exec: a plain load from the thread pointer.
+// again when the export returns (TFloatEnvironment), so the library never clears a flag
+// it did not raise. Initial-exec: a plain load from the thread pointer.
 #if defined(__GNUC__)
 inline thread_local int FaultsBefore __attribute__((tls_model("initial-exec"))) = 0;
 #else
 inline thread_local int FaultsBefore = 0;
 #endif
+
+inline TFloatEnvironment::~TFloatEnvironment() {
+  if (Switched) {
+    FaultsBefore = 0;  // cleared in the library's own environment, which goes now
+    std::fesetenv(&Host);
+  } else if (FaultsBefore != 0) {
+    std::feraiseexcept(FaultsBefore);  // masked in the host's environment: no trap
+    FaultsBefore = 0;
+  }
+}
 
 inline void ClearFloatFaults() {
   const int pending = PendingFloatFaults();
@@ -118,12 +126,8 @@ inline void ClearFloatFaults() {
 // Throws the failure kind of the first fault flag raised since ClearFloatFaults.
 inline void RaiseFloatFaults() {
   const int raised = PendingFloatFaults();
-  if (raised == 0 && FaultsBefore == 0) return;
-  if (raised != 0) std::feclearexcept(FloatFaultFlags);
-  if (FaultsBefore != 0) {
-    std::feraiseexcept(FaultsBefore);  // masked while the library runs: no trap
-    FaultsBefore = 0;
-  }
+  if (raised == 0) return;
+  std::feclearexcept(FloatFaultFlags);
   ThrowFloatFault(raised);
 }
 
