@@ -1,10 +1,12 @@
-// The run loop: one pass over the program. Typed operations run inline on the payloads of
-// the stack's records; every other operation, and every typed one whose inline path gives
-// up (a result that is not finite, a zero divisor, a NaN compared, a record that no longer
-// holds its type), runs by the general rules of execute.cpp, which decide the outcome
-// exactly. The stack always holds whole records, so the general rules and the release
-// after a failure find it as they expect: the depth field is brought up to date before
-// anything that can fail.
+// The run loop: one pass over the program. Typed operations run inline; every other
+// operation, and every typed one whose inline path gives up (a result that is not finite,
+// a zero divisor, a NaN compared, a record that no longer holds its type), runs by the
+// general rules of execute.cpp, which decide the outcome exactly.
+//
+// The top entry of the stack lives in registers (Top: its header and payload bits), the
+// entries below it as whole records in the stack field. Before anything that can fail or
+// that works on the records, Top is written back and the depth field brought up to date,
+// so the general rules and the release after a failure find the stack as they expect.
 #include <cstring>
 
 #include "eval/evaluator.h"
@@ -31,24 +33,53 @@ KX_ALWAYS_INLINE int32_t IntegerOf(const TExprValue& Value) {
   return n;
 }
 
+// A record in registers: its two header bytes and its eight payload bytes.
+struct TScalar {
+  uint8_t Flags;
+  uint8_t Type;
+  uint64_t Bits;
+  double Float() const {
+    double x;
+    std::memcpy(&x, &Bits, sizeof x);
+    return x;
+  }
+  int32_t Integer() const { return static_cast<int32_t>(static_cast<uint32_t>(Bits)); }
+};
+
+KX_ALWAYS_INLINE TScalar Unpack(const TExprValue& Value) {
+  TScalar s;
+  s.Flags = Value.Flags;
+  s.Type = Value.Type;
+  std::memcpy(&s.Bits, &Value.Payload, sizeof s.Bits);
+  return s;
+}
+// Stored as the header bytes and the aligned payload, the pieces its loads read.
+KX_ALWAYS_INLINE void Pack(const TScalar& S, TExprValue& Value) {
+  Value.Flags = S.Flags;
+  Value.Type = S.Type;
+  std::memcpy(&Value.Payload, &S.Bits, sizeof S.Bits);
+}
+
 // The records MakeFloat, MakeInteger and MakeBoolean make, byte for byte.
-KX_ALWAYS_INLINE void SetHeader(TExprValue& Value, uint8_t Type) {
-  const uint16_t header = static_cast<uint16_t>(FlagOwnsPayload | Type << 8);
-  std::memcpy(&Value, &header, sizeof header);
+KX_ALWAYS_INLINE void SetFloat(TScalar& Value, double X) {
+  Value.Flags = FlagOwnsPayload;
+  Value.Type = FloatType;
+  std::memcpy(&Value.Bits, &X, sizeof X);
+}
+KX_ALWAYS_INLINE void SetInteger(TScalar& Value, int32_t N) {
+  Value.Flags = FlagOwnsPayload;
+  Value.Type = IntegerType;
+  Value.Bits = static_cast<uint32_t>(N);
+}
+KX_ALWAYS_INLINE void SetBoolean(TScalar& Value, bool B) {
+  Value.Flags = FlagOwnsPayload;
+  Value.Type = BooleanType;
+  Value.Bits = B ? 1 : 0;
 }
 KX_ALWAYS_INLINE void SetFloat(TExprValue& Value, double X) {
-  SetHeader(Value, FloatType);
-  std::memcpy(&Value.Payload, &X, sizeof X);
-}
-KX_ALWAYS_INLINE void SetInteger(TExprValue& Value, int32_t N) {
-  SetHeader(Value, IntegerType);
-  const uint64_t bits = static_cast<uint32_t>(N);
-  std::memcpy(&Value.Payload, &bits, sizeof bits);
-}
-KX_ALWAYS_INLINE void SetBoolean(TExprValue& Value, bool B) {
-  SetHeader(Value, BooleanType);
-  const uint64_t bits = B ? 1 : 0;
-  std::memcpy(&Value.Payload, &bits, sizeof bits);
+  TScalar s;
+  SetFloat(s, X);
+  Pack(s, Value);
 }
 
 constexpr uint8_t OperatorAt[TypedOperatorCount] = {
@@ -58,50 +89,56 @@ constexpr uint8_t OperatorAt[TypedOperatorCount] = {
 // A typed operation's inline path: false, having changed nothing, where the general rules
 // must decide.
 template <int Source, int Kinds, int Index>
-KX_ALWAYS_INLINE bool Typed(TStackEntry* Stack, int Depth, const TOp& Op) {
+KX_ALWAYS_INLINE bool Typed(const TStackEntry* Stack, int Depth, TScalar& Top, const TOp& Op) {
   constexpr uint8_t Code = OperatorAt[Index];
   constexpr bool leftFloat = Kinds == KindsFF || Kinds == KindsFI;
   constexpr bool rightFloat = Kinds == KindsFF || Kinds == KindsIF;
-  TExprValue& left = Stack[Depth - (Source == SourceStack ? 2 : 1)].Value;
-  double rightNumber;
-  int32_t rightInteger = 0;
+  // From the stack the left operand is the record below the top; else the top itself.
+  double leftNumber, rightNumber;
+  int32_t leftInteger, rightInteger;
   if (Source == SourceStack) {
-    const TExprValue& right = Stack[Depth - 1].Value;
-    rightInteger = IntegerOf(right);
-    rightNumber = rightFloat ? FloatOf(right) : rightInteger;
-  } else if (Source == SourceConstant) {
-    rightNumber = Op.Number;
-    rightInteger = Op.Integer;
+    const TExprValue& left = Stack[Depth - 2].Value;
+    leftInteger = IntegerOf(left);
+    leftNumber = leftFloat ? FloatOf(left) : leftInteger;
+    rightInteger = Top.Integer();
+    rightNumber = rightFloat ? Top.Float() : rightInteger;
   } else {
-    const TExprValue& right = *Op.Storage;
-    if (right.Type != (rightFloat ? FloatType : IntegerType)) return false;  // dropped, say
-    rightInteger = IntegerOf(right);
-    rightNumber = rightFloat ? FloatOf(right) : rightInteger;
+    leftInteger = Top.Integer();
+    leftNumber = leftFloat ? Top.Float() : leftInteger;
+    if (Source == SourceConstant) {
+      rightNumber = Op.Number;
+      rightInteger = Op.Integer;
+    } else {
+      const TExprValue& right = *Op.Storage;
+      if (right.Type != (rightFloat ? FloatType : IntegerType)) return false;  // dropped, say
+      rightInteger = IntegerOf(right);
+      rightNumber = rightFloat ? FloatOf(right) : rightInteger;
+    }
   }
   if (Kinds == KindsII) {
-    const int32_t l = IntegerOf(left), r = rightInteger;
+    const int32_t l = leftInteger, r = rightInteger;
     if (Code == OpAdd || Code == OpSubtract) {
-      SetInteger(left, IntegerArithmetic(Code, l, r));
+      SetInteger(Top, IntegerArithmetic(Code, l, r));
     } else if (Code == OpMultiply) {
-      SetFloat(left, static_cast<double>(l) * static_cast<double>(r));  // exact
+      SetFloat(Top, static_cast<double>(l) * static_cast<double>(r));  // exact
     } else if (Code == OpDivide) {
       if (r == 0) return false;
-      SetFloat(left, static_cast<double>(l) / static_cast<double>(r));
+      SetFloat(Top, static_cast<double>(l) / static_cast<double>(r));
     } else {
-      SetBoolean(left, Compared(Code, l, r));
+      SetBoolean(Top, Compared(Code, l, r));
     }
     return true;
   }
-  const double l = leftFloat ? FloatOf(left) : IntegerOf(left), r = rightNumber;
+  const double l = leftNumber, r = rightNumber;
   if (IsComparison(Code)) {
     if (l != l || r != r) return false;
-    SetBoolean(left, Compared(Code, l, r));
+    SetBoolean(Top, Compared(Code, l, r));
     return true;
   }
   if (Code == OpDivide && r == 0) return false;
   const double x = FloatArithmetic(Code, l, r);
   if (!IsFiniteValue(x)) return false;
-  SetFloat(left, x);
+  SetFloat(Top, x);
   return true;
 }
 
@@ -171,6 +208,7 @@ void TCustomEvaluator::Run() {
     }
   } guard(*this);
   int depth = 0;
+  TScalar top{};
   TStackEntry* const stack = Stack;
   const TOp* op = Program->Ops.data();
 #if defined(__GNUC__)
@@ -186,57 +224,65 @@ void TCustomEvaluator::Run() {
   for (;;) {
     switch (op->Code) {
 #endif
-  KX_OPERATION(OpGeneral)
+// Top back into its record, and the depth field up to date; and the other way round.
+#define KX_SETTLE                                       \
+  if (depth > 0) Pack(top, stack[depth - 1].Value); \
   Depth = static_cast<uint8_t>(depth);
+#define KX_RELOAD \
+  depth = Depth;  \
+  if (depth > 0) top = Unpack(stack[depth - 1].Value);
+  KX_OPERATION(OpGeneral)
+  KX_SETTLE
   RunInstruction(*op->Instruction);
-  depth = Depth;
+  KX_RELOAD
   KX_NEXT
   KX_OPERATION(OpPushValue)
-  stack[depth++].Value = op->Value;
+  if (depth > 0) Pack(top, stack[depth - 1].Value);
+  top = Unpack(op->Value);
+  ++depth;
   KX_NEXT
   KX_OPERATION(OpPushOwn)
   if (op->Storage->Type == op->Type) {
-    stack[depth++].Value = *op->Storage;
+    if (depth > 0) Pack(top, stack[depth - 1].Value);
+    top = Unpack(*op->Storage);
+    ++depth;
     KX_NEXT
   }
   goto read_variable;  // no longer of its type: the read reports it
   KX_OPERATION(OpPushVariable)
 read_variable:
-  Depth = static_cast<uint8_t>(depth);
+  KX_SETTLE
   ReadVariable(op->Instruction->Variable, op->Storage, stack[depth].Value);
-  ++depth;
+  top = Unpack(stack[depth++].Value);
   KX_NEXT
   KX_OPERATION(OpCall)
-  Depth = static_cast<uint8_t>(depth);
+  KX_SETTLE
   CallFunction(*op->Instruction, stack[depth].Value);
-  ++depth;
+  top = Unpack(stack[depth++].Value);
   KX_NEXT
   KX_OPERATION(OpCallNumeric)
-  Depth = static_cast<uint8_t>(depth);
+  KX_SETTLE
   CallNumeric(*op, stack[depth].Value);
-  ++depth;
+  top = Unpack(stack[depth++].Value);
   KX_NEXT
   KX_OPERATION(OpNegateFloat) {
-    TExprValue& value = stack[depth - 1].Value;
-    const double x = FloatOf(value) * -1.0;
-    std::memcpy(&value.Payload, &x, sizeof x);
+    const double x = top.Float() * -1.0;
+    std::memcpy(&top.Bits, &x, sizeof x);
   }
   KX_NEXT
-  KX_OPERATION(OpNegateInteger) {
-    TExprValue& value = stack[depth - 1].Value;
-    const int32_t n = static_cast<int32_t>(0u - static_cast<uint32_t>(IntegerOf(value)));
-    std::memcpy(&value.Payload, &n, sizeof n);
-  }
+  KX_OPERATION(OpNegateInteger)
+  top.Bits = (top.Bits & ~uint64_t{0xFFFFFFFF}) | (0u - static_cast<uint32_t>(top.Bits));
   KX_NEXT
 #define KX_TYPED_BODY(Kind, Source, Operator)                                                \
   KX_OPERATION(Op##Source##Kind##Operator) {                                                 \
     constexpr int code = Op##Source##Kind##Operator - FirstTyped;                            \
     if (Typed<code / 40, (code / TypedOperatorCount) % 4, code % TypedOperatorCount>(        \
-            stack, depth, *op)) {                                                            \
+            stack, depth, top, *op)) {                                                       \
       if (code / 40 == SourceStack) --depth;                                                 \
     } else {                                                                                 \
+      KX_SETTLE                                                                              \
       RunBinarySlowly(*op, depth);                                                           \
-      depth = Depth;                                                                         \
+      KX_RELOAD                                                                              \
     }                                                                                        \
   }                                                                                          \
   KX_NEXT
@@ -256,15 +302,19 @@ finished:
 #endif
   // The top value is the result and stays in entry 0 for the caller; anything left below
   // it is a missing operator.
-  if (depth > 1) {
+  if (depth == 1) {
+    Pack(top, stack[0].Value);
+  } else if (depth > 1) {
+    KX_SETTLE
     TExprValue result = stack[depth - 1].Value;
     InitValue(stack[depth - 1].Value, TValueType::NoValue);
     Depth = static_cast<uint8_t>(depth - 1);
     TOwnedValue owned;
     owned.Get() = result;
     throw EExpressionError(StatusMissingOperator);
+  } else {
+    InitValue(stack[0].Value, TValueType::NoValue);
   }
-  if (depth == 0) InitValue(stack[0].Value, TValueType::NoValue);
   Depth = 0;
   if (HasAssignment) {
     // Counted again while the hook runs, so a failure releases the result.
@@ -276,6 +326,8 @@ finished:
   }
 }
 
+#undef KX_RELOAD
+#undef KX_SETTLE
 #undef KX_NEXT
 #undef KX_OPERATION
 
