@@ -4,9 +4,11 @@
 // so a count can also be limited to those.
 //
 // Usage: kexla_instructions ENGINE FORMULA N, ENGINE one of kexla_ptr, kexla_name,
-// muparser, exprtk, tinyexpr, native (native knows "a*b+c" and "a < b").
+// kexla_ptr_hostmodes (the host rounds upward), muparser, exprtk, tinyexpr, native
+// (native knows "a*b+c" and "a < b").
 #include <muParser.h>
 
+#include <cfenv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,7 +106,8 @@ int main(int argc, char** argv) {
   const long n = std::atol(argv[3]);
   const bool boolean = formula.find('<') != std::string::npos;
   double sum = 0;
-  if (engine == "kexla_ptr" || engine == "kexla_name") {
+  if (engine == "kexla_ptr_hostmodes") std::fesetround(FE_UPWARD);  // the switched path
+  if (engine == "kexla_ptr" || engine == "kexla_name" || engine == "kexla_ptr_hostmodes") {
     const int32_t h = KXINITEXPRESSION(0);
     double* p[3];
     const char* names[] = {"a", "b", "c"};
@@ -116,8 +119,8 @@ int main(int argc, char** argv) {
       p[i] = static_cast<double*>(address);
     }
     if (KXSETEXPRESSION(h, formula.c_str()) != 1) return 1;
-    sum = engine == "kexla_ptr" ? LoopKexlaPointer(h, boolean, p[0], p[1], p[2], n)
-                                : LoopKexlaByName(h, boolean, n);
+    sum = engine != "kexla_name" ? LoopKexlaPointer(h, boolean, p[0], p[1], p[2], n)
+                                 : LoopKexlaByName(h, boolean, n);
     KXFREEEXPRESSION(h);
   } else if (engine == "muparser") {
     mu::Parser parser;

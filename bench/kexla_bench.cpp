@@ -5,6 +5,7 @@
 #include <muParser.h>
 
 #include <atomic>
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -100,6 +101,14 @@ void KexlaPointer(benchmark::State& State, const TFormula* F) {
   if (status != 1) State.SkipWithError("evaluation failed");
   const double allocations = static_cast<double>(BenchAllocations.load() - before);
   State.counters["allocs/eval"] = allocations / static_cast<double>(State.iterations());
+}
+
+// The pointer path while the host rounds upward: every call saves the host's
+// floating-point environment, runs under the library's own and restores the host's.
+void KexlaPointerHostModes(benchmark::State& State, const TFormula* F) {
+  std::fesetround(FE_UPWARD);
+  KexlaPointer(State, F);
+  std::fesetround(FE_TONEAREST);
 }
 
 void KexlaByName(benchmark::State& State, const TFormula* F) {
@@ -245,6 +254,9 @@ void RegisterAll() {
     const std::string n = f.Name;
     benchmark::RegisterBenchmark(("eval/" + n + "/kexla_ptr").c_str(), KexlaPointer, &f);
     benchmark::RegisterBenchmark(("eval/" + n + "/kexla_name").c_str(), KexlaByName, &f);
+    if (n == "linear" || n == "compare")
+      benchmark::RegisterBenchmark(("eval/" + n + "/kexla_ptr_hostmodes").c_str(),
+                                   KexlaPointerHostModes, &f);
     benchmark::RegisterBenchmark(("eval/" + n + "/muparser").c_str(), MuParserEval, &f);
     benchmark::RegisterBenchmark(("eval/" + n + "/native").c_str(), NativeEval, &f);
 #if defined(KX_WITH_EXPRTK)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "eval/program.h"
 #include "symbols/routines.h"
+#include "value/status.h"
 #include "value/value.h"
 
 namespace kx {
@@ -143,8 +145,19 @@ class TCustomEvaluator {
     if (!ProgramReady) Lower();
   }
   // Runs the list as Execute does and hands out the result's type and payload bits; a
-  // result that owns text is released. For the typed result readers.
-  TValueType ExecuteScalar(uint64_t& Payload);
+  // result that owns text is released. For the typed result readers; inline, as they are
+  // the path hosts evaluate through.
+  TValueType ExecuteScalar(uint64_t& Payload) {
+    if (Running || !ProgramReady) {
+      if (Running) throw EExpressionError(StatusStackOverflow);
+      Lower();
+    }
+    Run();
+    TExprValue& result = Entry(0);
+    std::memcpy(&Payload, &result.Payload, sizeof Payload);  // aligned: as Run stored it
+    FreeValue(result);
+    return TypeOf(result);
+  }
 
  protected:
   void CopyInstructionsFrom(const TCustomEvaluator& Source);

@@ -342,16 +342,5 @@ TOwnedValue TCustomEvaluator::Execute() {
   return result;
 }
 
-TValueType TCustomEvaluator::ExecuteScalar(uint64_t& Payload) {
-  if (Running || !ProgramReady) {
-    if (Running) throw EExpressionError(StatusStackOverflow);
-    Lower();
-  }
-  Run();
-  TExprValue& result = Entry(0);
-  std::memcpy(&Payload, &result.Payload, sizeof Payload);
-  FreeValue(result);
-  return TypeOf(result);
-}
 
 }  // namespace kx

@@ -85,6 +85,12 @@ int16_t TSession::StoreVariable(const char* Name, TExprValue& Value) {
   TExprValue work = Value;
   work.Flags &= static_cast<uint8_t>(~FlagOwnsPayload);
   if (TSessionVar* variable = FindOwnVariable(Name)) {
+    // A number or truth value of the variable's own type: nothing to convert, adopt or
+    // release, so the record is simply stored (what the general path ends with too).
+    if (TypeOf(Value) == variable->Type() && !HasTextPayload(Value)) {
+      variable->Value() = Value;
+      return StatusOk;
+    }
     const int16_t status = FitToType(work, variable->Type());
     if (status != StatusOk) return status;
     AdoptStored(work, Value);
