@@ -43,29 +43,67 @@ inline int PendingFloatFaults() { return std::fetestexcept(FloatFaultFlags); }
 // that unmasks an exception or rounds otherwise is caught by the word. A change of MXCSR
 // alone is the host's own business: flush-to-zero and denormals-are-zero (as -ffast-math
 // start-up code sets them) stay as the host set them and then apply to subnormal results.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KX_X87_SSE 1
+#endif
+
 class TFloatEnvironment {
  public:
   TFloatEnvironment() noexcept {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    uint16_t control;
-    __asm__ __volatile__("fnstcw %0" : "=m"(control));
+#if defined(KX_X87_SSE)
+    __asm__ __volatile__("fnstcw %0" : "=m"(HostControl));
     // Masks (bits 0-5), precision (8-9) and rounding (10-11) as the default 0x037F has them.
-    Switched = (control & 0x0F3F) != 0x033F;
+    Switched = (HostControl & 0x0F3F) != 0x033F;
 #else
     Switched = true;
 #endif
-    if (Switched) {
-      std::fegetenv(&Host);
-      std::fesetenv(FE_DFL_ENV);
-    }
+    if (Switched) Enter();
   }
   ~TFloatEnvironment();
   TFloatEnvironment(const TFloatEnvironment&) = delete;
   TFloatEnvironment& operator=(const TFloatEnvironment&) = delete;
 
  private:
-  bool Switched;
+#if defined(KX_X87_SSE)
+  // The control words only: the host's flags stay up where they are (MXCSR's are put back
+  // exactly on the way out; the x87 ones are compared then).
+  void Enter() noexcept {
+    __asm__ __volatile__("fnstsw %0" : "=m"(HostStatus));
+    __asm__ __volatile__("stmxcsr %0" : "=m"(HostMxcsr));
+    const uint16_t control = 0x037F;
+    const uint32_t mxcsr = 0x1F80 | (HostMxcsr & 0x3F);
+    __asm__ __volatile__("fldcw %0" : : "m"(control));
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsr));
+  }
+  void Leave() noexcept {
+    uint16_t status;
+    __asm__ __volatile__("fnstsw %0" : "=m"(status));
+    if (((status ^ HostStatus) & 0x3F) == 0) {
+      __asm__ __volatile__("fldcw %0" : : "m"(HostControl));
+    } else {
+      // x87 flags the library raised (or cleared): the host's set back with its control
+      // word, through the whole environment (rare, and slow).
+      std::fenv_t env;
+      std::fegetenv(&env);
+      env.__control_word = HostControl;
+      env.__status_word = static_cast<unsigned short>((env.__status_word & ~0xBFu) |
+                                                      (HostStatus & 0xBFu));
+      std::fesetenv(&env);
+    }
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(HostMxcsr));
+  }
+  uint16_t HostControl;
+  uint16_t HostStatus = 0;
+  uint32_t HostMxcsr = 0;
+#else
+  void Enter() noexcept {
+    std::fegetenv(&Host);
+    std::fesetenv(FE_DFL_ENV);
+  }
+  void Leave() noexcept { std::fesetenv(&Host); }
   std::fenv_t Host;
+#endif
+  bool Switched;
 };
 
 // Throws the failure kind of the fault flags in Raised, if any.
@@ -108,8 +146,8 @@ inline thread_local int FaultsBefore = 0;
 
 inline TFloatEnvironment::~TFloatEnvironment() {
   if (Switched) {
-    FaultsBefore = 0;  // cleared in the library's own environment, which goes now
-    std::fesetenv(&Host);
+    FaultsBefore = 0;  // the host's flags come back with its environment
+    Leave();
   } else if (FaultsBefore != 0) {
     std::feraiseexcept(FaultsBefore);  // masked in the host's environment: no trap
     FaultsBefore = 0;
