@@ -68,6 +68,12 @@ def main():
         cells = [f"{x / 1e3:.1f} us" if x else "-" for x in v]
         print(f"| {series} | " + " | ".join(cells) + f" | {ratio(v[2], v[0], 1)}x |")
     print()
+    for n in ("linear", "compare"):
+        plain, modes = times.get(f"eval/{n}/kexla_ptr"), times.get(f"eval/{n}/kexla_ptr_hostmodes")
+        if plain and modes:
+            print(f"Host rounding upward (environment switched every call), `{n}`: "
+                  f"{modes:.1f} ns against {plain:.1f} ns ({ratio(modes, plain)}x)")
+    print()
     stores = [times.get(f"scale/store/{n}") for n in (10, 100, 1000)]
     print("By-name store on a handle with 10 / 100 / 1000 variables: " +
           " / ".join(f"{x:.1f} ns" if x else "-" for x in stores))
