@@ -1,5 +1,5 @@
 // The rules of Integer, Float, Date and Boolean operands. Faults are found from the
-// values: only a result that is not finite (or a comparison with NaN) asks the flags.
+// values: only a result that is not finite asks the flags; a NaN compared is decided here.
 #include <cmath>
 
 #include "eval/operator_rules.h"

@@ -142,6 +142,24 @@ KX_ALWAYS_INLINE bool Typed(const TStackEntry* Stack, int Depth, TScalar& Top, c
   return true;
 }
 
+#if !defined(__OPTIMIZE__)
+// Every typed operation by its code, for the unoptimised run loop.
+bool RunTyped(const TStackEntry* Stack, int Depth, TScalar& Top, const TOp& Op) {
+  switch (Op.Code) {
+#define KX_TYPED_CASE(Kind, Source, Operator)                                                 \
+  case Op##Source##Kind##Operator: {                                                          \
+    constexpr int code = Op##Source##Kind##Operator - FirstTyped;                             \
+    return Typed<code / 40, (code / TypedOperatorCount) % 4, code % TypedOperatorCount>(      \
+        Stack, Depth, Top, Op);                                                               \
+  }
+    KX_TYPED_BINARIES(KX_TYPED_CASE)
+#undef KX_TYPED_CASE
+    default:
+      return false;
+  }
+}
+#endif
+
 }  // namespace
 
 void TCustomEvaluator::RunBinarySlowly(const TOp& Op, int StackDepth) {
@@ -273,6 +291,8 @@ read_variable:
   KX_OPERATION(OpNegateInteger)
   top.Bits = (top.Bits & ~uint64_t{0xFFFFFFFF}) | (0u - static_cast<uint32_t>(top.Bits));
   KX_NEXT
+#if defined(__OPTIMIZE__)
+  // Each typed operation inline, with its types and source fixed.
 #define KX_TYPED_BODY(Kind, Source, Operator)                                                \
   KX_OPERATION(Op##Source##Kind##Operator) {                                                 \
     constexpr int code = Op##Source##Kind##Operator - FirstTyped;                            \
@@ -288,6 +308,21 @@ read_variable:
   KX_NEXT
   KX_TYPED_BINARIES(KX_TYPED_BODY)
 #undef KX_TYPED_BODY
+#else
+  // Unoptimised, every inlined copy would keep stack slots of its own in this frame,
+  // which nested calls stack up: the typed operations share one call instead.
+#define KX_TYPED_BODY(Kind, Source, Operator) KX_OPERATION(Op##Source##Kind##Operator)
+  KX_TYPED_BINARIES(KX_TYPED_BODY)
+#undef KX_TYPED_BODY
+  if (RunTyped(stack, depth, top, *op)) {
+    if (op->Source == SourceStack) --depth;
+  } else {
+    KX_SETTLE
+    RunBinarySlowly(*op, depth);
+    KX_RELOAD
+  }
+  KX_NEXT
+#endif
 #if !defined(__GNUC__)
       case OpEnd:
         goto finished;

@@ -15,7 +15,7 @@
 #include "api/startup.h"
 #include "eval/evaluator.h"
 #include "functions/random.h"
-#include "platform/clock.h"
+#include "support/pinned_clock.h"
 #include "kxeval.h"
 
 namespace kxdiff {
