@@ -1,10 +1,11 @@
 // Floating-point faults: invalid operation, division by zero and overflow fault in every
-// formula (operators, conversions, built-ins); underflow and inexact never do. The one
-// mechanism is the <cfenv> flags: clear them before a computation, raise after it.
-//
-// Clearing and testing run once or more per evaluated operation, so both first read the
-// flags directly (a couple of cycles on x86) and only go through <cfenv> when a fault
-// flag is actually up; clearing flags that are already clear changes nothing.
+// formula (operators, conversions, built-ins); underflow and inexact never do. The
+// evaluator's operators find them from values and ask the flags only for a result that is
+// not finite (ProbeFloatFaults); conversions and built-ins clear the flags before a
+// computation and raise after it (ClearFloatFaults, RaiseFloatFaults), both of which read
+// the flags directly (a couple of cycles on x86) and only go through <cfenv> when a fault
+// flag is actually up. Every export runs under the library's own environment
+// (TFloatEnvironment).
 #pragma once
 
 #include <cfenv>
