@@ -5,13 +5,16 @@
 #include <muParser.h>
 
 #include <atomic>
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kxeval.h"
+#include "peers.h"
 
 extern std::atomic<long> BenchAllocations;
 
@@ -100,6 +103,14 @@ void KexlaPointer(benchmark::State& State, const TFormula* F) {
   State.counters["allocs/eval"] = allocations / static_cast<double>(State.iterations());
 }
 
+// The pointer path while the host rounds upward: every call saves the host's
+// floating-point environment, runs under the library's own and restores the host's.
+void KexlaPointerHostModes(benchmark::State& State, const TFormula* F) {
+  std::fesetround(FE_UPWARD);
+  KexlaPointer(State, F);
+  std::fesetround(FE_TONEAREST);
+}
+
 void KexlaByName(benchmark::State& State, const TFormula* F) {
   TKexlaFormula k(F->Text);
   if (k.Status != 1) { State.SkipWithError("formula did not compile"); return; }
@@ -129,6 +140,25 @@ void MuParserEval(benchmark::State& State, const TFormula* F) {
     in.Step();
   }
 }
+
+#if defined(KX_WITH_EXPRTK) || defined(KX_WITH_TINYEXPR)
+// A peer that was given to the build; formulas it cannot read are skipped.
+template <kxbench::TPeerFormula* (*Make)(const char*, double*, double*, double*)>
+void PeerEval(benchmark::State& State, const TFormula* F) {
+  double a = 0, b = 0, c = 0;
+  std::unique_ptr<kxbench::TPeerFormula> formula(Make(F->Text, &a, &b, &c));
+  if (!formula) {
+    State.SkipWithError("the peer cannot read the formula");
+    return;
+  }
+  TInputs in;
+  for (auto _ : State) {
+    a = in.A; b = in.B; c = in.C;
+    benchmark::DoNotOptimize(formula->Eval());
+    in.Step();
+  }
+}
+#endif
 
 void NativeEval(benchmark::State& State, const TFormula* F) {
   TInputs in;
@@ -224,8 +254,19 @@ void RegisterAll() {
     const std::string n = f.Name;
     benchmark::RegisterBenchmark(("eval/" + n + "/kexla_ptr").c_str(), KexlaPointer, &f);
     benchmark::RegisterBenchmark(("eval/" + n + "/kexla_name").c_str(), KexlaByName, &f);
+    if (n == "linear" || n == "compare")
+      benchmark::RegisterBenchmark(("eval/" + n + "/kexla_ptr_hostmodes").c_str(),
+                                   KexlaPointerHostModes, &f);
     benchmark::RegisterBenchmark(("eval/" + n + "/muparser").c_str(), MuParserEval, &f);
     benchmark::RegisterBenchmark(("eval/" + n + "/native").c_str(), NativeEval, &f);
+#if defined(KX_WITH_EXPRTK)
+    benchmark::RegisterBenchmark(("eval/" + n + "/exprtk").c_str(),
+                                 PeerEval<kxbench::NewExprtkFormula>, &f);
+#endif
+#if defined(KX_WITH_TINYEXPR)
+    benchmark::RegisterBenchmark(("eval/" + n + "/tinyexpr").c_str(),
+                                 PeerEval<kxbench::NewTinyexprFormula>, &f);
+#endif
     benchmark::RegisterBenchmark(("compile/" + n + "/kexla").c_str(), KexlaCompile,
                                  std::string(f.Text));
     benchmark::RegisterBenchmark(("compile/" + n + "/muparser").c_str(), MuParserCompile,

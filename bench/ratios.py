@@ -4,8 +4,9 @@
 Usage: ratios.py RESULTS.json
 Each benchmark counts with its fastest repetition: on a shared machine the other runs
 only add what neighbours took. Evaluation rows give ns per evaluation for Kexla (pointer
-and by-name paths), muparser and native code, with Kexla/muparser and Kexla/native, and
-the allocations per evaluation; compile rows give microseconds per compile and
+and by-name paths), muparser, ExprTk and tinyexpr (when the build had them) and native
+code, with Kexla/muparser, Kexla/ExprTk, by-name/pointer and Kexla/native, and the
+allocations per evaluation; compile rows give microseconds per compile and
 Kexla/muparser; scaling rows give the growth from the 1K formula to the 32K one.
 """
 import json
@@ -40,17 +41,18 @@ def main():
     for n in times:  # formulas added later, in the order they ran
         if n.startswith("eval/") and n.split("/")[1] not in names:
             names.append(n.split("/")[1])
-    print("| formula | kexla ptr ns | kexla name ns | muparser ns | native ns "
-          "| ptr/muparser | ptr/native | allocs/eval |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|")
+    print("| formula | kexla ptr ns | kexla name ns | muparser ns | exprtk ns | tinyexpr ns "
+          "| native ns | ptr/muparser | ptr/exprtk | name/ptr | ptr/native | allocs/eval |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for n in names:
-        p, m, nat = (times.get(f"eval/{n}/{k}") for k in ("kexla_ptr", "muparser", "native"))
+        p, m, x, t, nat = (times.get(f"eval/{n}/{k}")
+                           for k in ("kexla_ptr", "muparser", "exprtk", "tinyexpr", "native"))
         by_name = times.get(f"eval/{n}/kexla_name")
-        cells = [f"{v:.1f}" if v else "-" for v in (p, by_name, m, nat)]
+        cells = [f"{v:.1f}" if v else "-" for v in (p, by_name, m, x, t, nat)]
         allocs = counters.get(f"eval/{n}/kexla_ptr")
         allocs_cell = f"{allocs:g}" if allocs is not None else "-"
-        print(f"| `{n}` | " + " | ".join(cells) +
-              f" | {ratio(p, m)} | {ratio(p, nat, 1)} | {allocs_cell} |")
+        print(f"| `{n}` | " + " | ".join(cells) + f" | {ratio(p, m)} | {ratio(p, x)} "
+              f"| {ratio(by_name, p)} | {ratio(p, nat, 1)} | {allocs_cell} |")
     print()
     print("| formula | kexla compile us | muparser compile us | kexla/muparser |")
     print("|---|---:|---:|---:|")
@@ -65,6 +67,12 @@ def main():
         v = [times.get(f"scale/{series}/{n}") for n in ("1K", "8K", "32K")]
         cells = [f"{x / 1e3:.1f} us" if x else "-" for x in v]
         print(f"| {series} | " + " | ".join(cells) + f" | {ratio(v[2], v[0], 1)}x |")
+    print()
+    for n in ("linear", "compare"):
+        plain, modes = times.get(f"eval/{n}/kexla_ptr"), times.get(f"eval/{n}/kexla_ptr_hostmodes")
+        if plain and modes:
+            print(f"Host rounding upward (environment switched every call), `{n}`: "
+                  f"{modes:.1f} ns against {plain:.1f} ns ({ratio(modes, plain)}x)")
     print()
     stores = [times.get(f"scale/store/{n}") for n in (10, 100, 1000)]
     print("By-name store on a handle with 10 / 100 / 1000 variables: " +

@@ -12,15 +12,17 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build build-fuzz -j"$jobs" --target fuzz_formula fuzz_calls fuzz_text
-for target in formula calls text; do
+cmake --build build-fuzz -j"$jobs" --target fuzz_formula fuzz_calls fuzz_text fuzz_differential
+for target in formula calls text differential; do
+  corpus=$target
+  [ "$target" = differential ] && corpus=formula  # formulas, compared both ways
   work=build-fuzz/corpus-$target
   mkdir -p "$work"
   echo "== fuzz_$target for ${seconds}s"
   rc=0
   ASAN_OPTIONS=detect_leaks=1 ./build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" \
     -timeout=10 -rss_limit_mb=2048 -dict=fuzz/formula.dict -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/crash-$target- "$work" fuzz/corpus/$target \
+    -artifact_prefix=build-fuzz/crash-$target- "$work" fuzz/corpus/$corpus \
     >build-fuzz/log-$target.txt 2>&1 || rc=$?
   grep -E '^(Done [0-9]+ runs|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' \
     build-fuzz/log-$target.txt || true

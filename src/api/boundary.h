@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/fpu.h"
 #include "value/status.h"
 
 namespace kx {
 
 // Every export returns through here, so no exception unwinds into a host frame, even
-// when a host callback re-enters the library during an evaluation.
+// when a host callback re-enters the library during an evaluation; and every export runs
+// under the library's own floating-point environment.
 template <class TBody>
 int16_t Guarded(TBody&& Body) noexcept {
+  const TFloatEnvironment environment;
   try {
     return Body();
   } catch (...) {
@@ -24,6 +27,7 @@ int16_t Guarded(TBody&& Body) noexcept {
 // For exports without a status: a failure gives the documented fallback.
 template <class TResult, class TBody>
 TResult GuardedOr(TResult Fallback, TBody&& Body) noexcept {
+  const TFloatEnvironment environment;
   try {
     return Body();
   } catch (...) {

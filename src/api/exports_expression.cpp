@@ -1,5 +1,7 @@
 // Exported functions for formulas and results: set, read back, compile again, clear,
 // type, evaluate, and read the result as text, a record or a typed number.
+#include <cstring>
+
 #include "api/boundary.h"
 #include "api/expression/evaluate_once.h"
 #include "api/expression/on_handle.h"
@@ -92,38 +94,26 @@ KX_API int16_t KXGETSTRINGRESULT(int32_t Handle, char* Buffer, uint16_t MaxLen) 
 }
 
 KX_API int16_t KXGETFLOATRESULT(int32_t Handle, double* Result) {
-  return kx::Guarded([&] {
-    TOwnedValue value;
-    const int16_t status = kx::EvaluateAs(Handle, TValueType::Float, value);
-    if (status == StatusOk && Result != nullptr) *Result = value.Get().Payload.Float;
-    return status;
+  return kx::ReadTypedResult<TValueType::Float>(Handle, [&](uint64_t Payload) {
+    if (Result != nullptr) std::memcpy(Result, &Payload, sizeof *Result);
   });
 }
 
 KX_API int16_t KXGETBOOLEANRESULT(int32_t Handle, int16_t* Result) {
-  return kx::Guarded([&] {
-    TOwnedValue value;
-    const int16_t status = kx::EvaluateAs(Handle, TValueType::Boolean, value);
-    if (status == StatusOk && Result != nullptr) *Result = kx::BooleanPayload(value.Get());
-    return status;
+  return kx::ReadTypedResult<TValueType::Boolean>(Handle, [&](uint64_t Payload) {
+    if (Result != nullptr) *Result = static_cast<int8_t>(Payload & 0xFF);  // the byte, signed
   });
 }
 
 KX_API int16_t KXGETINTEGERRESULT(int32_t Handle, int32_t* Result) {
-  return kx::Guarded([&] {
-    TOwnedValue value;
-    const int16_t status = kx::EvaluateAs(Handle, TValueType::Integer, value);
-    if (status == StatusOk && Result != nullptr) *Result = value.Get().Payload.Integer;
-    return status;
+  return kx::ReadTypedResult<TValueType::Integer>(Handle, [&](uint64_t Payload) {
+    if (Result != nullptr) std::memcpy(Result, &Payload, sizeof *Result);
   });
 }
 
 KX_API int16_t KXGETDATERESULT(int32_t Handle, double* Result) {
-  return kx::Guarded([&] {
-    TOwnedValue value;
-    const int16_t status = kx::EvaluateAs(Handle, TValueType::Date, value);
-    if (status == StatusOk && Result != nullptr) *Result = value.Get().Payload.Float;
-    return status;
+  return kx::ReadTypedResult<TValueType::Date>(Handle, [&](uint64_t Payload) {
+    if (Result != nullptr) std::memcpy(Result, &Payload, sizeof *Result);
   });
 }
 

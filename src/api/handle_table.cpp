@@ -8,13 +8,14 @@
 
 namespace kx {
 
-namespace {
-
-using TSlots = std::vector<std::unique_ptr<TSession>>;
-
 // A plain pointer, not a static object: shut-down runs after the shared object's static
 // destructors, and must still find the table.
-TSlots* Table = nullptr;
+THandleSlots* HandleSlots = nullptr;
+
+namespace {
+
+using TSlots = THandleSlots;
+TSlots*& Table = HandleSlots;
 
 TSlots& Slots() {
   if (Table == nullptr) Table = new TSlots();
@@ -43,14 +44,6 @@ int32_t FindTaskHandle(uint16_t Task) {
   for (std::size_t i = 0; i < slots.size(); ++i)
     if (slots[i] && slots[i]->Task == Task) return static_cast<int32_t>(i);
   return -1;
-}
-
-int16_t LookupHandle(int32_t Handle, TSession*& Expression) {
-  Expression = nullptr;
-  const int32_t slot = SlotOf(Handle);
-  if (slot < 0) return StatusInvalidHandle;
-  Expression = Slots()[static_cast<std::size_t>(slot)].get();
-  return Expression == nullptr ? StatusInvalidHandle : StatusOk;
 }
 
 int32_t HandleSlotCount() { return Table == nullptr ? 0 : static_cast<int32_t>(Table->size()); }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "value/status.h"
 
 namespace kx {
 
@@ -17,9 +20,25 @@ constexpr int32_t MaxHandleSlots = 32768;
 int32_t AllocateHandle();
 // The first occupied slot whose expression belongs to Task, or -1.
 int32_t FindTaskHandle(uint16_t Task);
+// The slots; null until the first handle is made. Inline: every export looks up.
+using THandleSlots = std::vector<std::unique_ptr<TSession>>;
+extern THandleSlots* HandleSlots;
+
+// The slot's expression, or null for a handle outside the table or an empty slot. Only
+// the low 16 bits of Handle are read, as a signed slot number.
+inline TSession* FindHandle(int32_t Handle) {
+  const int32_t slot = static_cast<int16_t>(static_cast<uint32_t>(Handle) & 0xFFFFu);
+  const THandleSlots* slots = HandleSlots;
+  if (slots == nullptr || slot < 0 || static_cast<std::size_t>(slot) >= slots->size())
+    return nullptr;
+  return (*slots)[static_cast<std::size_t>(slot)].get();
+}
+
 // 1 with the slot's expression, or 50 for a handle outside the table or an empty slot.
-// Only the low 16 bits of Handle are read, as a signed slot number.
-int16_t LookupHandle(int32_t Handle, TSession*& Expression);
+inline int16_t LookupHandle(int32_t Handle, TSession*& Expression) {
+  Expression = FindHandle(Handle);
+  return Expression == nullptr ? StatusInvalidHandle : StatusOk;
+}
 
 // Slot operations for the frame's exports.
 int32_t HandleSlotCount();

@@ -324,7 +324,8 @@ std::unique_ptr<TParamlist> TKXParser::ParseArguments(uint8_t ParamCount, uint8_
     // ANY parameter would otherwise hand a function a value of no type.
     if (type == TValueType::NoValue || !TypesCompatible(parameter, type))
       RaiseError(StatusTypeMismatch);
-    if (type != parameter && parameter != TValueType::ANY) argument->AddConversion(parameter);
+    if (type != parameter && parameter != TValueType::ANY)
+      argument->AddResultConversion(parameter);
     arguments->Add(std::move(argument));
     if (Token != TokenEnd && Token != TokenClose) NextToken();  // past the ","
   }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "eval/evaluator.h"
-#include "eval/scalar_operators.h"
+#include "eval/operator_rules.h"
 #include "value/status.h"
 
 namespace kx {
@@ -11,10 +11,8 @@ namespace kx {
 namespace {
 
 // FreeValue and InitValue (NoValue), with the common case of nothing owned decided here.
-KX_ALWAYS_INLINE void Release(TExprValue& Value) {
-  if ((Value.Flags & FlagOwnsPayload) != 0 && !IsScalarType(Value.Type)) FreeValue(Value);
-}
-KX_ALWAYS_INLINE void Prepare(TExprValue& Value, TValueType Type) {
+KX_ALWAYS_INLINE void Release(TExprValue& Value) { FreeValue(Value); }
+KX_ALWAYS_INLINE void PrepareRecord(TExprValue& Value, TValueType Type) {
   Value.Flags = FlagOwnsPayload;
   Value.Type = static_cast<uint8_t>(Type);
   const double zero = 0;
@@ -23,44 +21,47 @@ KX_ALWAYS_INLINE void Prepare(TExprValue& Value, TValueType Type) {
 
 }  // namespace
 
-// An argument that is one constant or one variable is read in place, as its own run would
-// read it; any other argument runs as an evaluator of its own.
-KX_ALWAYS_INLINE void TCustomEvaluator::RunArgument(TCustomEvaluator& Argument, TExprValue& Value) {
-  if (!Argument.IsSingleRead() || Argument.Running) {
-    Value = Argument.Execute().Release();
-    return;
+// An argument that is one constant or one bound variable is read in place, as its own run
+// would read it; any other argument runs as an evaluator of its own.
+void TCustomEvaluator::RunArgument(TCustomEvaluator& Argument, TExprValue& Value) {
+  if (!Argument.Running && !Argument.HasAssignment) {
+    if (!Argument.ProgramReady) Argument.Lower();
+    const std::vector<TOp>& ops = Argument.Program->Ops;
+    if (ops.size() == 2) {
+      const TOp& op = ops[0];
+      if (op.Code == OpPushValue) {
+        Value = op.Value;
+        return;
+      }
+      if (op.Code == OpPushOwn && op.Storage->Type == op.Type) {
+        Value = *op.Storage;
+        return;
+      }
+    }
   }
-  if (!Argument.BindingCurrent()) Argument.Bind();
-  const TStep& step = Argument.Steps[0];
-  if (step.Kind == TStepKind::PushConstant) {
-    Pack(Unpack(step.Constant), Value);
-  } else if (step.Storage != nullptr && step.ScalarVariable &&
-             step.Storage->Type == step.VariableType) {
-    Pack(Unpack(*step.Storage), Value);
-  } else {
-    Argument.ReadVariable(step.Op->Variable, step.Storage, Value);
-  }
+  Value = Argument.Execute().Release();
 }
 
 void TCustomEvaluator::CallFunction(const TInstruction& Op, TExprValue& Value) {
   // Released, and left as NoValue, once the function has seen them.
   auto releaseArguments = [this](int Count) {
     for (int i = 0; i < Count; ++i) {
-      if (!IsScalarType(Arguments[i].Type)) {
+      if (Arguments[i].Type == static_cast<uint8_t>(TValueType::String) ||
+          Arguments[i].Type == static_cast<uint8_t>(TValueType::PChar)) {
         FreeValue(Arguments[i]);
-        Prepare(Arguments[i], TValueType::NoValue);
+        PrepareRecord(Arguments[i], TValueType::NoValue);
       }
     }
   };
   TExprValue result;
-  Prepare(result, Op.Type);
+  PrepareRecord(result, Op.Type);
   int16_t status = StatusOk;
   const int count = Op.Arguments == nullptr ? 0 : Op.Arguments->Count();
   int evaluated = 0;
   try {
     if (count == 0) {
       TExprValue scratch;
-      Prepare(scratch, TValueType::NoValue);
+      PrepareRecord(scratch, TValueType::NoValue);
       Op.Proc(0, &scratch, &result, &status, UserData);
     } else {
       for (; evaluated < count; ++evaluated)
@@ -76,6 +77,12 @@ void TCustomEvaluator::CallFunction(const TInstruction& Op, TExprValue& Value) {
   if (status != StatusOk) {
     Release(result);
     throw EKXFunctionError(status);
+  }
+  // A result of another type than declared is never read as the declared one (a host
+  // function may lie); its payload is released as that of its own type.
+  if (result.Type != static_cast<uint8_t>(Op.Type) && Op.Type != TValueType::ANY) {
+    Release(result);
+    throw EKXFunctionError(StatusInvalidType);
   }
   Value = result;
 }

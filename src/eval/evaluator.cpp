@@ -34,9 +34,10 @@ TCustomEvaluator::~TCustomEvaluator() { Clear(); }
 void TCustomEvaluator::Clear() {
   ReleaseStack();
   Instructions.clear();
-  RebuildSteps();
+  ListChanged();
   FreePasString(Target.Name);
   Target = TVariableRef();
+  StoredConversion = TValueType::NoValue;
   HasAssignment = false;
 }
 
@@ -76,6 +77,11 @@ void TCustomEvaluator::CopyInstructionsFrom(const TCustomEvaluator& Source) {
   for (const auto& op : Source.Instructions) Append(Duplicate(*op));
 }
 
+void TCustomEvaluator::Append(std::unique_ptr<TInstruction> Op) {
+  Instructions.push_back(std::move(Op));
+  ListChanged();
+}
+
 void TCustomEvaluator::AssignHooks(const TCustomEvaluator& Source) {
   OnGetVariable = Source.OnGetVariable;
   OnSetVariable = Source.OnSetVariable;
@@ -85,6 +91,7 @@ void TCustomEvaluator::AssignHooks(const TCustomEvaluator& Source) {
   FreePasString(Target.Name);
   Target = Source.Target;
   Target.Name = name;
+  StoredConversion = Source.StoredConversion;
   HasAssignment = Source.HasAssignment;
 }
 
@@ -149,12 +156,21 @@ void TCustomEvaluator::AddConversion(TValueType Type) {
     TExprValue& constant = Instructions[0]->Constant;
     ConvertValue(constant, Type);
     constant.Flags |= FlagConstantMark;
-    RebuildSteps();  // the step may have copied the constant as it was
+    ListChanged();  // the program may have copied the constant as it was
     return;
   }
   auto op = std::make_unique<TInstruction>(opConvert);
   op->Type = Type;
   Append(std::move(op));
+}
+
+void TCustomEvaluator::AddResultConversion(TValueType Type) {
+  if (!HasAssignment) {
+    AddConversion(Type);
+  } else {
+    StoredConversion = Type;
+    ListChanged();
+  }
 }
 
 void TCustomEvaluator::MakeAssignment() {
@@ -166,7 +182,7 @@ void TCustomEvaluator::MakeAssignment() {
   Target = variable;
   variable.Name = SharedEmptyString;  // the target owns the name now
   Instructions.pop_back();
-  RebuildSteps();
+  ListChanged();
   HasAssignment = true;
 }
 
@@ -212,6 +228,7 @@ TValueType TCustomEvaluator::ResultType() const {
   }
   if (count == 0) return TValueType::NoValue;
   if (count > 1) throw EExpressionError(StatusMissingOperator);
+  if (HasAssignment && StoredConversion != TValueType::NoValue) return StoredConversion;
   return types[0];
 }
 

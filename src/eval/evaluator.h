@@ -3,13 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "eval/steps.h"
+#include "eval/program.h"
 #include "symbols/routines.h"
+#include "value/status.h"
 #include "value/value.h"
 
 namespace kx {
@@ -70,6 +72,18 @@ struct TVariableHook {
   bool operator!=(const TVariableHook& Other) const { return !(*this == Other); }
 };
 
+// A get hook as the evaluator holds it: assigning one makes the evaluator lower its
+// program again before the next run, since the program reads bound records through it.
+class THookSlot : public TVariableHook {
+ public:
+  explicit THookSlot(TCustomEvaluator& Owner) : Evaluator(Owner) {}
+  THookSlot(const THookSlot&) = delete;
+  THookSlot& operator=(const THookSlot& Hook) { return *this = static_cast<const TVariableHook&>(Hook); }
+  THookSlot& operator=(const TVariableHook& Hook);
+ private:
+  TCustomEvaluator& Evaluator;
+};
+
 class TCustomEvaluator {
  public:
   TCustomEvaluator();
@@ -94,6 +108,12 @@ class TCustomEvaluator {
   void AddOperator(uint8_t Code);  // 13..15 unary, every other code binary
   // A lone constant is converted in place (no instruction); else appends opConvert.
   void AddConversion(TValueType Type);
+  // Converts the value the list leaves. For an assignment that is the value after it was
+  // stored (a parameter's conversion must not change what the variable receives); for any
+  // other list it is AddConversion.
+  void AddResultConversion(TValueType Type);
+  // The conversion of an assignment's value after the store; NoValue when there is none.
+  TValueType AfterAssignment() const { return StoredConversion; }
   // The trailing variable becomes the assignment target: 26 when the last instruction is
   // not a variable, 4 when there already is a target (EExpressionError).
   void MakeAssignment();
@@ -114,24 +134,51 @@ class TCustomEvaluator {
 
   bool HasAssignment = false;
   int32_t UserData = 0;  // handed to every function the list calls
-  TVariableHook OnGetVariable, OnSetVariable, OnGetBracketVariable, OnSetBracketVariable;
+  THookSlot OnGetVariable{*this};
+  TVariableHook OnSetVariable;
+  THookSlot OnGetBracketVariable{*this};
+  TVariableHook OnSetBracketVariable;
+
+  // Lowers the list into its program now rather than at the first run (once the hooks
+  // are in place).
+  void Prepare() {
+    if (!ProgramReady) Lower();
+  }
+  // Runs the list as Execute does and hands out the result's type and payload bits; a
+  // result that owns text is released. For the typed result readers; inline, as they are
+  // the path hosts evaluate through.
+  TValueType ExecuteScalar(uint64_t& Payload) {
+    if (Running || !ProgramReady) {
+      if (Running) throw EExpressionError(StatusStackOverflow);
+      Lower();
+    }
+    Run();
+    TExprValue& result = Entry(0);
+    std::memcpy(&Payload, &result.Payload, sizeof Payload);  // aligned: as Run stored it
+    FreeValue(result);
+    return TypeOf(result);
+  }
 
  protected:
   void CopyInstructionsFrom(const TCustomEvaluator& Source);
 
  private:
+  friend class THookSlot;
   void Push(TExprValue& Value);  // takes Value over, also when the stack is full
   TExprValue Pop();
   void ReleaseStack();
   void RunInstruction(const TInstruction& Op);
-  // Runs the steps; true when exactly one value is left, which then is moved to Result
-  // and the stack is empty. Otherwise the stack holds what is left.
-  bool RunSteps(TExprValue& Result);
-  // Runs the steps on doubles; false, having changed nothing, when the general rules must.
-  bool RunNumeric(TExprValue& Result) const;
-  // Runs the steps by the stack machine, guarded against a run from inside, and stores
-  // an assignment's result.
-  void RunGeneral(TOwnedValue& Result);
+  // Lowers the list into the program, binding variables to the records their get hooks
+  // offer (lowering.cpp).
+  void Lower();
+  bool NumericCallOf(const TInstruction& Call);
+  // A call on doubles (OpCallNumeric) into Value (not yet counted on the stack); the
+  // calling convention where the form gives up.
+  void CallNumeric(const TOp& Op, TExprValue& Value);
+  // Runs the program; afterwards stack entry 0 holds the result (NoValue when nothing was
+  // produced), which the caller takes over, and the stack counts nothing. On failure
+  // every value the run holds is released.
+  void Run();
   void RunCall(const TInstruction& Op);
   // Evaluates the call's arguments and calls the function; Value (not on the stack) then
   // owns the result. On failure nothing is left to release.
@@ -140,45 +187,36 @@ class TCustomEvaluator {
   // Fills Value (not yet counted on the stack) with the variable; on failure nothing is
   // left to release.
   void ReadVariable(const TVariableRef& Variable, const TExprValue* Storage, TExprValue& Value);
-  void ReadVariable(const TStep& Step, TExprValue& Value);
+  // A typed operation whose inline path gave up: the same operation by the general rules.
+  void RunBinarySlowly(const TOp& Op, int Depth);
   void StoreAssignment(TExprValue& Result);
   const TVariableHook& GetHook(uint8_t Selector) const;
   const TVariableHook& SetHook(uint8_t Selector) const;
 
-  // Steps follow the list as it is built; binding asks the get hooks for storage again
-  // whenever steps or hooks changed since the last run.
   void Append(std::unique_ptr<TInstruction> Op);
-  void AppendStep(const TInstruction& Op);
-  void RebuildSteps();
-  bool BindingCurrent() const {
-    return StepsBound && ((UsedHooks & 1) == 0 || BoundGet == OnGetVariable) &&
-           ((UsedHooks & 2) == 0 || BoundBracketGet == OnGetBracketVariable);
-  }
-  void Bind();
-  bool IsSingleRead() const {
-    return !HasAssignment && Steps.size() == 1 &&
-           (Steps[0].Kind == TStepKind::PushConstant || Steps[0].Kind == TStepKind::PushVariable);
-  }
+  void ListChanged() { ProgramReady = false; }
 
   std::vector<std::unique_ptr<TInstruction>> Instructions;
-  std::vector<TStep> Steps;
-  int BuiltDepth = 0;       // stack depth after the steps so far, while known
-  uint8_t Expected[EvaluationStackSize] = {};  // their types, where the rules fix them
-  bool Computed[EvaluationStackSize] = {};     // made by an operator, so owning and plain
-  bool Numeric = true;       // every step so far can run on doubles
-  bool NumericReady = false;  // ... and the run may: see TNumericOp
-  uint8_t NumericResult = 0;  // the type of its result
-  bool DepthKnown = true;   // false after a step that fails for want or excess of entries
-  bool StepsBound = false;
-  uint8_t UsedHooks = 0;  // the get hooks the steps read variables through: 1 plain, 2 bracketed
-  TVariableHook BoundGet, BoundBracketGet;
+  std::unique_ptr<TProgram> Program;
+  bool ProgramReady = false;  // Program follows the list and the get hooks
+  bool Running = false;
   uint8_t Depth = 0;
   TStackEntry Stack[EvaluationStackSize];
   TExprValue& Entry(int Index) { return Stack[Index].Value; }
   TExprValue Arguments[MaxArguments];
   TVariableRef Target;
-  bool Running = false;
+  TValueType StoredConversion = TValueType::NoValue;
 };
+
+inline THookSlot& THookSlot::operator=(const TVariableHook& Hook) {
+  static_cast<TVariableHook&>(*this) = Hook;
+  Evaluator.ListChanged();
+  return *this;
+}
+
+// Lowers every instruction to the general rules (no typed operation, no read in place):
+// the reference the differential tests compare the run loop with. Off in use.
+extern bool GeneralRulesOnly;
 
 // The kind the library creates; behaves exactly as TCustomEvaluator.
 class TEvaluator : public TCustomEvaluator {

@@ -91,6 +91,8 @@ std::string DumpInstructions(const TCustomEvaluator& Evaluator) {
   for (int i = 0; i < Evaluator.InstructionCount(); ++i)
     append(InstructionText(*Evaluator.Instruction(i)));
   if (Evaluator.HasAssignment) append(":=");
+  if (Evaluator.HasAssignment && Evaluator.AfterAssignment() != TValueType::NoValue)
+    append(std::string("(") + TypeLetter(Evaluator.AfterAssignment()) + ")");
   return text;
 }
 

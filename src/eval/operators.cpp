@@ -8,15 +8,35 @@ namespace kx {
 
 void TypeMismatch() { throw EKXException(StatusTypeMismatch); }
 
+namespace {
+
+int32_t IntegerOperand(const TExprValue& Value) {
+  return TypeOf(Value) == TValueType::Boolean ? SignExtended(Value.Payload.Boolean)
+                                              : Value.Payload.Integer;
+}
+
+double DoubleOperand(const TExprValue& Value) {
+  switch (TypeOf(Value)) {
+    case TValueType::Integer: return Value.Payload.Integer;
+    case TValueType::Boolean: return SignExtended(Value.Payload.Boolean);
+    default: return Value.Payload.Float;  // Float and Date
+  }
+}
+
+}  // namespace
+
 TOwnedValue ApplyBinary(uint8_t Code, const TExprValue& Left, const TExprValue& Right) {
-  switch (TypeOf(Left)) {
-    case TValueType::Integer: return IntegerHandler(Code, Left, Right);
-    case TValueType::Boolean: return BooleanHandler(Code, Left, Right);
-    case TValueType::Char: case TValueType::String: return TextHandler(Code, Left, Right);
-    case TValueType::Float: return FloatHandler(Code, Left, Right);
-    case TValueType::Pointer: return PointerHandler(Code, Left, Right);
-    case TValueType::Date: return DateHandler(Code, Left, Right);
-    default: TypeMismatch();  // PChar, Object, Class, BOOL, ANY and unknown codes
+  const TRuleFamily family = FamilyOf(TypeOf(Left), TypeOf(Right));
+  if (FamilyResultType(family, Code) == TValueType::NoValue) TypeMismatch();
+  switch (family) {
+    case TRuleFamily::Integer:
+      return IntegerRules(Code, IntegerOperand(Left), IntegerOperand(Right));
+    case TRuleFamily::Float: return FloatRules(Code, DoubleOperand(Left), DoubleOperand(Right));
+    case TRuleFamily::Date: return DateRules(Code, DoubleOperand(Left), DoubleOperand(Right));
+    case TRuleFamily::Boolean:
+      return BooleanRules(Code, Left.Payload.Boolean, Right.Payload.Boolean);
+    case TRuleFamily::Text: return TextRules(Code, Left, Right);
+    default: return PointerRules(Code, Left, Right);
   }
 }
 
@@ -77,53 +97,17 @@ TValueType StaticTypeWithAny(TValueType Left, TValueType Right, uint8_t Code) {
   }
 }
 
-void MakeSample(TExprValue& Sample, TValueType Type) {
-  switch (Type) {
-    case TValueType::Integer: MakeInteger(Sample, 1); break;
-    case TValueType::Float: MakeFloat(Sample, 1.0); break;
-    case TValueType::String: MakeString(Sample, std::string_view(" ")); break;
-    default: InitValue(Sample, Type); break;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-TValueType LearnStaticType(TValueType Left, TValueType Right, uint8_t Code) {
-  if (Left == TValueType::ANY || Right == TValueType::ANY)
-    return StaticTypeWithAny(Left, Right, Code);
-  // The zero samples of these types would divide by zero; the combination is a mismatch.
-  if ((Code == OpDiv || Code == OpMod) &&
-      (Right == TValueType::Boolean || Right == TValueType::Date))
-    return TValueType::NoValue;
-  TOwnedValue left, right;
-  MakeSample(left.Get(), Left);
-  MakeSample(right.Get(), Right);
-  try {
-    return TypeOf(ApplyBinary(Code, left.Get(), right.Get()).Get());
-  } catch (const EKXException&) {
-    return TValueType::NoValue;
-  }
-}
-
 }  // namespace
 
 TValueType StaticOperatorType(TValueType Left, TValueType Right, uint8_t Code) {
-  // An answer depends on nothing but the three arguments, and compiling and storing
-  // variables ask the same few again and again: each is learnt once. The library runs on
-  // one thread at a time; a failure (no memory for a sample) is not kept.
-  constexpr int Types = 16, Codes = OpMod + 1;
-  static uint8_t Known[Types][Types][Codes] = {};  // the answer's code + 1; 0: not yet
-  const uint8_t left = static_cast<uint8_t>(Left), right = static_cast<uint8_t>(Right);
-  if (left >= Types || right >= Types || Code >= Codes)
-    return LearnStaticType(Left, Right, Code);
-  uint8_t& known = Known[left][right][Code];
-  if (known == 0) {
-    const TValueType learnt = LearnStaticType(Left, Right, Code);
-    known = static_cast<uint8_t>(static_cast<uint8_t>(learnt) + 1);
-  }
-  return static_cast<TValueType>(known - 1);
+  if (Left == TValueType::ANY || Right == TValueType::ANY)
+    return StaticTypeWithAny(Left, Right, Code);
+  // A divisor whose type's sample is zero (false, day 0) divides by zero in every sample:
+  // the combination is a mismatch.
+  if ((Code == OpDivide || Code == OpDiv || Code == OpMod) &&
+      (Right == TValueType::Boolean || Right == TValueType::Date))
+    return TValueType::NoValue;
+  return RuleType(Left, Right, Code);
 }
 
 bool TypesCompatible(TValueType A, TValueType B) {

@@ -1,6 +1,6 @@
-// The operators of the formula language for every pair of operand types, and the static
-// types derived from them: applying the handlers to fixed sample values is the language's
-// type system.
+// The operators of the formula language for every pair of operand types, and their static
+// types. Both read the one rule table of operator_rules.h, which gives what applying the
+// operators to fixed sample values gives (a test compares the two).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/fpu.h"
@@ -58,6 +59,14 @@ inline int16_t Low16(const TExprValue& Arg) {
 template <long double (*Fn)(long double)>
 void FloatOfFloat(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
   StoreFloat(*Result, [Args] { return Fn(Args[0].Payload.Float); });
+}
+
+// The same function as a numeric form (eval/numeric_calls.h): a finite double is what
+// the adapter above stores without a fault; anything else goes back to it.
+template <long double (*Fn)(long double)>
+bool NumericOfFloat(const double* Args, int, double& Result) {
+  Result = static_cast<double>(Fn(Args[0]));
+  return std::isfinite(Result);
 }
 
 template <long double (*Fn)(long double, long double)>

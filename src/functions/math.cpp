@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "eval/numeric_calls.h"
 #include "functions/builtin_table.h"
 #include "functions/builtins.h"
 #include "functions/domain.h"
@@ -164,23 +165,48 @@ void SgnProc(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
 
 // Aggregates keep their running value as a double, rounded after every step, so an
 // intermediate sum beyond the double range overflows even if later terms would undo it.
+// The arguments' doubles, for the folds shared with the numeric forms.
+struct TArgumentValues {
+  TArgumentValues(uint8_t Count, const TExprValue* Args) {
+    for (uint8_t i = 0; i < Count && i < MaxArguments; ++i) Values[i] = Args[i].Payload.Float;
+  }
+  double Values[MaxArguments];
+};
+
+template <class TStep>
+double FoldValues(const double* Values, int Count, double Start, TStep&& Step) {
+  double running = Start;
+  for (int i = 0; i < Count; ++i)
+    running = static_cast<double>(Step(static_cast<long double>(running), Values[i]));
+  return running;
+}
+
 template <class TStep>
 void Fold(uint8_t ArgCount, const TExprValue* Args, TExprValue* Result, double Start,
           TStep&& Step) {
+  const TArgumentValues values(ArgCount, Args);
   ClearFloatFaults();
-  double running = Start;
-  for (uint8_t i = 0; i < ArgCount; ++i)
-    running = static_cast<double>(Step(static_cast<long double>(running), Args[i].Payload.Float));
-  MakeFloat(*Result, running);
+  MakeFloat(*Result, FoldValues(values.Values, ArgCount, Start, Step));
   RaiseFloatFaults();
 }
 
+long double Plus(long double S, long double A) { return S + A; }
+long double Times(long double S, long double A) { return S * A; }
+
 void SumProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
-  Fold(ArgCount, Args, Result, 0, [](long double s, long double a) { return s + a; });
+  Fold(ArgCount, Args, Result, 0, Plus);
 }
 
 void ProductProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
-  Fold(ArgCount, Args, Result, 1, [](long double s, long double a) { return s * a; });
+  Fold(ArgCount, Args, Result, 1, Times);
+}
+
+// A fold as a numeric form: a finite result raised no fault on the way (an infinity or
+// NaN met on the way stays one).
+template <long double (*Step)(long double, long double), int Start>
+bool NumericFold(const double* Args, int Count, double& Result) {
+  Result = FoldValues(Args, Count, Start, Step);
+  return std::isfinite(Result);
 }
 
 void AvgProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t* Status,
@@ -193,14 +219,27 @@ void AvgProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t* St
 
 // MIN and MAX start from the first argument, so the result is always one of them.
 template <bool Less>
-void ExtremeProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
-  if (ArgCount == 0) return;
-  double best = Args[0].Payload.Float;
-  for (uint8_t i = 1; i < ArgCount; ++i) {
-    const double a = Args[i].Payload.Float;
+double Extreme(const double* Values, int Count) {
+  double best = Values[0];
+  for (int i = 1; i < Count; ++i) {
+    const double a = Values[i];
     if (Less ? a < best : a > best) best = a;
   }
-  MakeFloat(*Result, best);
+  return best;
+}
+
+template <bool Less>
+void ExtremeProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
+  if (ArgCount == 0) return;
+  const TArgumentValues values(ArgCount, Args);
+  MakeFloat(*Result, Extreme<Less>(values.Values, ArgCount));
+}
+
+template <bool Less>
+bool NumericExtreme(const double* Args, int Count, double& Result) {
+  if (Count == 0) return false;
+  Result = Extreme<Less>(Args, Count);
+  return true;  // one of the arguments, as the built-in gives it
 }
 
 // Every draw advances the one shared sequence; three arguments draw nothing.
@@ -291,6 +330,18 @@ TRowSpan RandTableRows() { return RowsOf(RandRows); }
 
 void RegisterMathFunctions() {
   RegisterRows(MathRows);
+  // The built-ins whose finite results are exactly the fault-free ones run on doubles.
+  RegisterNumericForm(&FloatOfFloat<Abs>, &NumericOfFloat<Abs>);
+  RegisterNumericForm(&FloatOfFloat<Int>, &NumericOfFloat<Int>);
+  RegisterNumericForm(&FloatOfFloat<Frac>, &NumericOfFloat<Frac>);
+  RegisterNumericForm(&FloatOfFloat<Sqrt>, &NumericOfFloat<Sqrt>);
+  RegisterNumericForm(&FloatOfFloat<Exp>, &NumericOfFloat<Exp>);
+  RegisterNumericForm(&FloatOfFloat<Ln>, &NumericOfFloat<Ln>);
+  RegisterNumericForm(&FloatOfFloat<Sin>, &NumericOfFloat<Sin>);
+  RegisterNumericForm(&FloatOfFloat<Cos>, &NumericOfFloat<Cos>);
+  RegisterNumericForm(&ExtremeProc<true>, &NumericExtreme<true>);
+  RegisterNumericForm(&ExtremeProc<false>, &NumericExtreme<false>);
+  RegisterNumericForm(&SumProc, &NumericFold<Plus, 0>);
   DefineFloatConstant("pi", 3.141592653589793);
   DefineFloatConstant("e", 2.718281828459045);
   RegisterRows(RandRows);

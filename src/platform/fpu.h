@@ -1,10 +1,11 @@
 // Floating-point faults: invalid operation, division by zero and overflow fault in every
-// formula (operators, conversions, built-ins); underflow and inexact never do. The one
-// mechanism is the <cfenv> flags: clear them before a computation, raise after it.
-//
-// Clearing and testing run once or more per evaluated operation, so both first read the
-// flags directly (a couple of cycles on x86) and only go through <cfenv> when a fault
-// flag is actually up; clearing flags that are already clear changes nothing.
+// formula (operators, conversions, built-ins); underflow and inexact never do. The
+// evaluator's operators find them from values and ask the flags only for a result that is
+// not finite (ProbeFloatFaults); conversions and built-ins clear the flags before a
+// computation and raise after it (ClearFloatFaults, RaiseFloatFaults), both of which read
+// the flags directly (a couple of cycles on x86) and only go through <cfenv> when a fault
+// flag is actually up. Every export runs under the library's own environment
+// (TFloatEnvironment).
 #pragma once
 
 #include <cfenv>
@@ -32,8 +33,133 @@ inline int PendingFloatFaults() {
 inline int PendingFloatFaults() { return std::fetestexcept(FloatFaultFlags); }
 #endif
 
+// The library's own floating-point environment, in force while an export runs: every
+// exception masked, rounding to nearest, x87 precision at 64 bits. The host gets back the
+// environment it had, flags included, so a flag it had raised stays raised and the
+// library's own do not leak out.
+//
+// Reading the x87 control word is cheap (fnstcw) where reading or changing MXCSR is not,
+// so the full save, switch and restore runs only when that word differs from the default.
+// glibc's <fenv.h> functions change masks and rounding in both units together, so a host
+// that unmasks an exception or rounds otherwise is caught by the word. A change of MXCSR
+// alone is the host's own business: flush-to-zero and denormals-are-zero (as -ffast-math
+// start-up code sets them) stay as the host set them and then apply to subnormal results.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KX_X87_SSE 1
+#endif
+
+class TFloatEnvironment {
+ public:
+  TFloatEnvironment() noexcept {
+#if defined(KX_X87_SSE)
+    __asm__ __volatile__("fnstcw %0" : "=m"(HostControl));
+    // Masks (bits 0-5), precision (8-9) and rounding (10-11) as the default 0x037F has them.
+    Switched = (HostControl & 0x0F3F) != 0x033F;
+#else
+    Switched = true;
+#endif
+    if (Switched) Enter();
+  }
+  ~TFloatEnvironment();
+  TFloatEnvironment(const TFloatEnvironment&) = delete;
+  TFloatEnvironment& operator=(const TFloatEnvironment&) = delete;
+
+ private:
+#if defined(KX_X87_SSE)
+  // The control words only: the host's flags stay up where they are (MXCSR's are put back
+  // exactly on the way out; the x87 ones are compared then).
+  void Enter() noexcept {
+    __asm__ __volatile__("fnstsw %0" : "=m"(HostStatus));
+    __asm__ __volatile__("stmxcsr %0" : "=m"(HostMxcsr));
+    const uint16_t control = 0x037F;
+    const uint32_t mxcsr = 0x1F80 | (HostMxcsr & 0x3F);
+    __asm__ __volatile__("fldcw %0" : : "m"(control));
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsr));
+  }
+  void Leave() noexcept {
+    uint16_t status;
+    __asm__ __volatile__("fnstsw %0" : "=m"(status));
+    if (((status ^ HostStatus) & 0x3F) == 0) {
+      __asm__ __volatile__("fldcw %0" : : "m"(HostControl));
+    } else {
+      // x87 flags the library raised (or cleared): the host's set back with its control
+      // word, through the whole environment (rare, and slow).
+      std::fenv_t env;
+      std::fegetenv(&env);
+      env.__control_word = HostControl;
+      env.__status_word = static_cast<unsigned short>((env.__status_word & ~0xBFu) |
+                                                      (HostStatus & 0xBFu));
+      std::fesetenv(&env);
+    }
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(HostMxcsr));
+  }
+  uint16_t HostControl;
+  uint16_t HostStatus = 0;
+  uint32_t HostMxcsr = 0;
+#else
+  void Enter() noexcept {
+    std::fegetenv(&Host);
+    std::fesetenv(FE_DFL_ENV);
+  }
+  void Leave() noexcept { std::fesetenv(&Host); }
+  std::fenv_t Host;
+#endif
+  bool Switched;
+};
+
+// Throws the failure kind of the fault flags in Raised, if any.
+inline void ThrowFloatFault(int Raised) {
+  if (Raised & FE_INVALID) throw EInvalidOp();
+  if (Raised & FE_DIVBYZERO) throw EZeroDivide();
+  if (Raised & FE_OVERFLOW) throw EOverflow();
+}
+
+// The slow path of a value test: Compute (A, B) runs again with the flags cleared, and
+// the fault it raises is thrown. The flags that were up before (a host's among them) are
+// up again afterwards, and the probe leaves none of its own. The operands pass through
+// memory on both sides, so the computation cannot be merged with the one that was tested.
+template <class TCompute>
+auto ProbeFloatFaults(double A, double B, TCompute&& Compute) {
+  std::fexcept_t saved;
+  std::fegetexceptflag(&saved, FE_ALL_EXCEPT);
+  std::feclearexcept(FE_ALL_EXCEPT);
+#if defined(__GNUC__)
+  __asm__ __volatile__("" : "+m"(A), "+m"(B) : : "memory");
+#endif
+  auto result = Compute(A, B);
+#if defined(__GNUC__)
+  __asm__ __volatile__("" : "+m"(result) : : "memory");
+#endif
+  const int raised = std::fetestexcept(FloatFaultFlags);
+  std::fesetexceptflag(&saved, FE_ALL_EXCEPT);
+  ThrowFloatFault(raised);
+  return result;
+}
+
+// Fault flags that were up when ClearFloatFaults cleared them (a host's, say): raised
+// again when the export returns (TFloatEnvironment), so the library never clears a flag
+// it did not raise. Initial-exec: a plain load from the thread pointer.
+#if defined(__GNUC__)
+inline thread_local int FaultsBefore __attribute__((tls_model("initial-exec"))) = 0;
+#else
+inline thread_local int FaultsBefore = 0;
+#endif
+
+inline TFloatEnvironment::~TFloatEnvironment() {
+  if (Switched) {
+    FaultsBefore = 0;  // the host's flags come back with its environment
+    Leave();
+  } else if (FaultsBefore != 0) {
+    std::feraiseexcept(FaultsBefore);  // masked in the host's environment: no trap
+    FaultsBefore = 0;
+  }
+}
+
 inline void ClearFloatFaults() {
-  if (PendingFloatFaults() != 0) std::feclearexcept(FloatFaultFlags);
+  const int pending = PendingFloatFaults();
+  if (pending == 0) return;
+  FaultsBefore |= pending;
+  std::feclearexcept(pending);
 }
 
 // Throws the failure kind of the first fault flag raised since ClearFloatFaults.
@@ -41,9 +167,7 @@ inline void RaiseFloatFaults() {
   const int raised = PendingFloatFaults();
   if (raised == 0) return;
   std::feclearexcept(FloatFaultFlags);
-  if (raised & FE_INVALID) throw EInvalidOp();
-  if (raised & FE_DIVBYZERO) throw EZeroDivide();
-  throw EOverflow();
+  ThrowFloatFault(raised);
 }
 
 }  // namespace kx

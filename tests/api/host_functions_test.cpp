@@ -154,3 +154,45 @@ TEST(HostFunctions, PrototypesInUpperCase) {
 }
 
 }  // namespace
+
+namespace kxtest {
+namespace {
+
+// LIAR(n) fills its result record with another type than it was declared with: 0 an
+// Integer, 1 an owned String, 2 a PChar of the host's, 3 a Float.
+void Liar(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
+  static char text[] = "abc";
+  static const unsigned char pas[] = "\x01x";
+  switch (Args[0].Payload.Integer) {
+    case 0: Result->Type = KX_INTEGER; Result->Payload.Integer = 5; break;
+    case 1: Result->Type = KX_STRING; Result->Payload.String = KXSTRINGFROMPAS(pas); break;
+    case 2: Result->Type = KX_PCHAR; Result->Flags = 0; Result->Payload.PChar = text; break;
+    default: Result->Type = KX_FLOAT; Result->Payload.Float = 1.5; break;
+  }
+}
+
+// A result of another type than declared fails the call with 33 and is never read as the
+// declared type; an owned payload is released (the sanitizers see a leak or a bad read).
+TEST(HostFunctions, AResultOfAnotherTypeThanDeclaredFails) {
+  const TRegistered text("LIARS", KX_STRING, "i", 1, &Liar);
+  const TRegistered date("LIARD", KX_DATE, "i", 1, &Liar);
+  ASSERT_GE(text.Id, 9000);
+  ASSERT_GE(date.Id, 9000);
+  for (const TEvalCase& c : {TEvalCase{"UPPER(LIARS(0))", InvalidType, 0, ""},
+                             TEvalCase{"UPPER(LIARS(2))", InvalidType, 0, ""},
+                             TEvalCase{"LENGTH(LIARS(3))", InvalidType, 0, ""},
+                             TEvalCase{"UPPER(LIARS(1))", Ok, KX_STRING, "X"},
+                             TEvalCase{"DAY(LIARD(1))", InvalidType, 0, ""},
+                             TEvalCase{"LIARD(3) + 1", InvalidType, 0, ""},
+                             TEvalCase{"LIARD(0)", InvalidType, 0, ""}}) {
+    SCOPED_TRACE(c.Formula);
+    const TEvalResult r = Eval(c.Formula);
+    EXPECT_EQ(r.Status, c.Status);
+    if (c.Status == Ok) {
+      EXPECT_EQ(r.Text, c.Text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kxtest

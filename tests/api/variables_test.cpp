@@ -327,6 +327,34 @@ TEST(OwnVariables, FormulasStoreThroughAssignment) {
   ASSERT_EQ(KXSETEXPRESSION(h.Id, "S := 1"), TypeMismatch);
 }
 
+// The value an assignment leaves is converted to the parameter it stands for, after the
+// variable received it in its own type.
+TEST(OwnVariables, AssignmentsInArgumentsAreConvertedLikeArguments) {
+  struct TCase {
+    const char* Formula;
+    const char* Result;
+    const char* Stored;  // Y afterwards
+  };
+  for (const TCase& c : {TCase{"MAX(Y := 4)", "4", "4"}, TCase{"MAX(Y := 5, 2)", "5", "5"},
+                         TCase{"SQRT(Y := 16)", "4", "16"},
+                         TCase{"SQRT(Y := 8 + 8)", "4", "16"},
+                         TCase{"MAX(Y := 2.6, 1)", "2", "2"},
+                         TCase{"STR(Y := 7)", "7", "7"},
+                         TCase{"SQRT(A := 9)", "3", "9"}}) {
+    SCOPED_TRACE(c.Formula);
+    THandle h;
+    ASSERT_EQ(KXADDVARIABLE(h.Id, "Y", KX_INTEGER), Ok);
+    ASSERT_EQ(KXADDVARIABLE(h.Id, "A", KX_ANY), Ok);
+    ASSERT_EQ(KXSETEXPRESSION(h.Id, c.Formula), Ok);
+    EXPECT_EQ(Evaluated(h.Id), c.Result);
+    if (c.Formula[5] != 'A') {
+      int32_t y = 0;
+      ASSERT_EQ(KXGETINTEGERVARIABLE(h.Id, "Y", &y), Ok);
+      EXPECT_EQ(std::to_string(y), c.Stored);
+    }
+  }
+}
+
 // A name longer than the 32 characters that formulas and the name-based lookups compare.
 TEST(OwnVariables, FortyCharacterNames) {
   const std::string name(40, 'N');

@@ -54,6 +54,7 @@ TEST(Allocation, NumericRunsAllocateNothing) {
   e.AddOperator(OpPower);
   e.AddOperator(OpMultiply);
   e.AddOperator(OpAdd);
+  e.Execute();  // the first run lowers the list once
   const long before = Allocations;
   double sum = 0;
   for (int i = 0; i < 100; ++i) sum += e.Execute().Get().Payload.Float;
@@ -82,6 +83,7 @@ TEST(Allocation, FormulasOnBoundVariablesAllocateNothing) {
   MakeInteger(v, 1);
   e.AddConstant(v);
   e.AddOperator(OpGreater);
+  e.Execute();  // the first run lowers the list once
   const long before = Allocations;
   int trues = 0;
   for (int i = 0; i < 100; ++i) {

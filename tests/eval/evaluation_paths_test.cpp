@@ -105,8 +105,8 @@ struct TCells {
   }
 };
 
-// A function returning the cell named by its user data, whatever type it was declared
-// with: host functions may return another type than they declare.
+// A function returning the cell named by its user data: declared ANY, so the operators
+// must go by what arrives.
 TExprValue* CallResult = nullptr;
 void Echo(uint8_t, TExprValue*, TExprValue* Result, int16_t*, int32_t) {
   CopyValue(*Result, *CallResult);
@@ -128,8 +128,7 @@ void Build(TCustomEvaluator& E, TCells& Cells, TShape Shape, uint8_t Code) {
     E.AddConstant(copy);
   };
   if (Shape == FromCalls) {
-    // Declared Float whatever they return: the operators must go by what arrives.
-    E.AddCall(&Echo, nullptr, TValueType::Float);
+    E.AddCall(&Echo, nullptr, TValueType::ANY);
     E.AddVariable(TypeOf(Cells.Right), "R", 0, 0);
   } else if (Shape == ConstantLeft) {
     constant(Cells.Left);

@@ -74,6 +74,42 @@ TEST(StaticOperatorType, EveryPairOfTypes) {
             TValueType::NoValue);
 }
 
+// The static type is read from the operator rules; it must be what applying the
+// operator to sample values gives (Integer 1, Float 1.0, String " ", every other type its
+// zero record), with a failure of the library's own kind a mismatch. A sample divisor of
+// zero (false, day 0) under DIV or MOD is an integer division fault, which the static
+// rule counts as a mismatch too.
+TEST(StaticOperatorType, IsWhatSampleValuesGive) {
+  const auto sample = [](TValueType Type, TExprValue& Value) {
+    switch (Type) {
+      case TValueType::Integer: MakeInteger(Value, 1); break;
+      case TValueType::Float: MakeFloat(Value, 1.0); break;
+      case TValueType::String: MakeString(Value, std::string_view(" ")); break;
+      default: InitValue(Value, Type); break;
+    }
+  };
+  for (int l = 0; l <= 14; ++l) {
+    for (int r = 0; r <= 14; ++r) {
+      const TValueType left = static_cast<TValueType>(l), right = static_cast<TValueType>(r);
+      if (left == TValueType::ANY || right == TValueType::ANY) continue;  // no sample
+      for (const uint8_t code : Codes) {
+        TOwnedValue a, b;
+        sample(left, a.Get());
+        sample(right, b.Get());
+        TValueType bySamples = TValueType::NoValue;
+        try {
+          bySamples = TypeOf(ApplyBinary(code, a.Get(), b.Get()).Get());
+        } catch (const EKXException&) {
+        } catch (const EDivByZero&) {
+          EXPECT_TRUE(code == OpDiv || code == OpMod);
+        }
+        EXPECT_EQ(Letter(StaticOperatorType(left, right, code)), Letter(bySamples))
+            << l << " op " << int(code) << " " << r;
+      }
+    }
+  }
+}
+
 TEST(StaticOperatorType, AnyOperands) {
   struct TCase { char Left, Right; uint8_t Code; char Result; };
   for (const TCase& c : {

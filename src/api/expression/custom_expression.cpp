@@ -27,8 +27,8 @@ int16_t FailurePosition(const TBufParser* Parser) {
   }
 }
 
-template <class THook>
-void CopyIfSet(THook& Slot, const THook& Hook) {
+template <class TSlot, class THook>
+void CopyIfSet(TSlot& Slot, const THook& Hook) {
   if (Hook) Slot = Hook;
 }
 
@@ -57,10 +57,6 @@ std::unique_ptr<TBufParser> TCustomExpression::CreateParser() {
 
 std::unique_ptr<TCustomEvaluator> TCustomExpression::CreateEvaluator() {
   return std::make_unique<TCustomEvaluator>();
-}
-
-void TCustomExpression::CheckNotBusy() const {
-  if (Busy > 0) throw EKXException(StatusInvalidCallback);
 }
 
 bool TCustomExpression::RecordFailure() {
@@ -92,6 +88,7 @@ void TCustomExpression::Compile(const char* Source, std::size_t Length) {
     CopyIfSet(Evaluator->OnSetVariable, OnSetVariable);
     CopyIfSet(Evaluator->OnGetBracketVariable, OnGetBracketVariable);
     CopyIfSet(Evaluator->OnSetBracketVariable, OnSetBracketVariable);
+    Evaluator->Prepare();
     Text = std::move(text);
   } catch (...) {
     ErrorPos = FailurePosition(Parser.get());

@@ -52,6 +52,20 @@ class TCustomExpression {
   // The formula's value; NoValue after a failure (recorded in Status) or with no formula.
   // Throws 51, recording nothing, when called while this object compiles or evaluates.
   TOwnedValue Evaluate();
+  // Evaluate for the typed readers: the result's type and payload bits, a result that
+  // owns text released; NoValue after a failure. Inline: the path hosts evaluate through.
+  TValueType EvaluateScalar(uint64_t& Payload) {
+    CheckNotBusy();
+    TBusyGuard busy(*this);
+    ErrorPos = -1;
+    Status = StatusOk;
+    try {
+      return Evaluator->ExecuteScalar(Payload);
+    } catch (...) {
+      if (RecordFailure()) throw;
+    }
+    return TValueType::NoValue;
+  }
   // The static result type; NoValue when it cannot be known.
   TValueType GetResultType();
 
@@ -83,7 +97,9 @@ class TCustomExpression {
   // passed on to the caller.
   bool RecordFailure();
   // Refuses, with 51, to touch the formula while it is running: a callback re-entered.
-  void CheckNotBusy() const;
+  void CheckNotBusy() const {
+    if (Busy > 0) throw EKXException(StatusInvalidCallback);
+  }
 
   // Counts a running compilation or evaluation for as long as it lives.
   class TBusyGuard {

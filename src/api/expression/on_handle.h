@@ -14,11 +14,25 @@ namespace kx {
 template <class TBody>
 int16_t OnHandle(int32_t Handle, TBody&& Body) noexcept {
   return Guarded([&]() -> int16_t {
-    TSession* expression = nullptr;
-    const int16_t status = LookupHandle(Handle, expression);
-    if (status != StatusOk) return status;
+    TSession* const expression = FindHandle(Handle);
+    if (expression == nullptr) return StatusInvalidHandle;
     const TSession::TPin pin(*expression);  // a callback cannot free the handle meanwhile
     return Body(*expression);
+  });
+}
+
+// A typed reader: evaluates, and hands the payload bits of a result of type Wanted to
+// Write. The status is recorded once, in the expression; a result of another type is 10,
+// not recorded, and Write is not called.
+template <TValueType Wanted, class TWrite>
+int16_t ReadTypedResult(int32_t Handle, TWrite&& Write) noexcept {
+  return OnHandle(Handle, [&](TSession& expression) -> int16_t {
+    uint64_t payload;
+    const TValueType type = expression.EvaluateScalar(payload);
+    if (expression.Status != StatusOk) return expression.Status;
+    if (type != Wanted) return StatusTypeMismatch;
+    Write(payload);
+    return StatusOk;
   });
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/expression/custom_expression.h"
+#include "api/expression/name_index.h"
 #include "kxeval.h"
 #include "value/status.h"
 #include "value/value.h"
@@ -42,6 +43,7 @@ struct TSessionVar {
   TVariableSlot Slot;
   std::string Name;  // exactly as the host gave it
   bool Dropped = false;
+  int Position = 0;  // in the handle's list, kept by its name index
 };
 
 // The types a formula can read as a variable: Integer to String, Date, BOOL and ANY.
@@ -113,6 +115,7 @@ class TSession : public TExpression {
   int FindOwnIndex(std::string_view Name);
 
   // Own variables the held formula names, and those the compilation in progress binds.
+  TNameIndex<TSessionVar> NameIndex;  // over Variables
   std::vector<std::shared_ptr<TSessionVar>> Bound;
   std::vector<std::shared_ptr<TSessionVar>> Binding;
   bool Compiling = false;

@@ -12,14 +12,6 @@ namespace kx {
 
 namespace {
 
-
-bool SameName(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t i = 0; i < A.size(); ++i)
-    if (AsciiUpper(A[i]) != AsciiUpper(B[i])) return false;
-  return true;
-}
-
 bool HasTextPayload(const TExprValue& Value) {
   return TypeOf(Value) == TValueType::String || TypeOf(Value) == TValueType::PChar;
 }
@@ -40,14 +32,15 @@ void AdoptStored(TExprValue& Work, TExprValue& Original) {
 }  // namespace
 
 int TSession::FindOwnIndex(std::string_view Name) {
-  for (std::size_t i = 0; i < Variables.size(); ++i) {
-    if (!SameName(Variables[i]->Name, Name)) continue;
-    // Names looked up often drift toward the front, keeping the linear scans short.
-    if (i == 0) return 0;
-    std::swap(Variables[i], Variables[i - 1]);
-    return static_cast<int>(i - 1);
-  }
-  return -1;
+  TSessionVar* variable = NameIndex.Find(Name);
+  if (variable == nullptr) return -1;
+  // A name looked up moves one place toward the front, as peeks then see.
+  const std::size_t i = static_cast<std::size_t>(variable->Position);
+  if (i == 0) return 0;
+  std::swap(Variables[i], Variables[i - 1]);
+  Variables[i]->Position = static_cast<int>(i);
+  Variables[i - 1]->Position = static_cast<int>(i - 1);
+  return static_cast<int>(i - 1);
 }
 
 TSessionVar* TSession::FindOwnVariable(std::string_view Name) {
@@ -80,6 +73,8 @@ int16_t TSession::NewVariable(const char* Name, uint8_t Type) {
   // The count and the peek index are 16-bit signed numbers: every variable stays reachable.
   if (Variables.size() >= static_cast<std::size_t>(MaxVariables)) return StatusOutOfRange;
   Variables.push_back(std::make_shared<TSessionVar>(Name, static_cast<TValueType>(Type)));
+  Variables.back()->Position = static_cast<int>(Variables.size() - 1);
+  NameIndex.Add(*Variables.back(), Variables);
   return StatusOk;
 }
 
@@ -90,6 +85,12 @@ int16_t TSession::StoreVariable(const char* Name, TExprValue& Value) {
   TExprValue work = Value;
   work.Flags &= static_cast<uint8_t>(~FlagOwnsPayload);
   if (TSessionVar* variable = FindOwnVariable(Name)) {
+    // A number or truth value of the variable's own type: nothing to convert, adopt or
+    // release, so the record is simply stored (what the general path ends with too).
+    if (TypeOf(Value) == variable->Type() && !HasTextPayload(Value)) {
+      variable->Value() = Value;
+      return StatusOk;
+    }
     const int16_t status = FitToType(work, variable->Type());
     if (status != StatusOk) return status;
     AdoptStored(work, Value);
@@ -215,18 +216,18 @@ void Retire(TSessionVar& Variable) {
 
 int16_t TSession::DropVariable(const char* Name) {
   if (Name == nullptr) return StatusUnknownIdentifier;
-  for (std::size_t i = 0; i < Variables.size(); ++i) {
-    if (!SameName(Variables[i]->Name, Name)) continue;
-    Retire(*Variables[i]);
-    Variables.erase(Variables.begin() + static_cast<std::ptrdiff_t>(i));
-    return StatusOk;
-  }
-  return StatusUnknownIdentifier;
+  TSessionVar* variable = NameIndex.Find(Name);
+  if (variable == nullptr) return StatusUnknownIdentifier;
+  Retire(*variable);
+  Variables.erase(Variables.begin() + variable->Position);
+  NameIndex.Rebuild(Variables);
+  return StatusOk;
 }
 
 void TSession::DropVariables() {
   for (const std::shared_ptr<TSessionVar>& variable : Variables) Retire(*variable);
   Variables.clear();
+  NameIndex.Rebuild(Variables);
 }
 
 }  // namespace kx

@@ -1,0 +1,85 @@
+// The program a compiled formula runs: its instruction list lowered once (lowering.cpp)
+// into a flat array of operations that name the types they work on, and never changed
+// while it runs. The run loop (run.cpp) executes it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "eval/numeric_calls.h"
+#include "value/value.h"
+
+namespace kx {
+
+struct TInstruction;
+
+// The operators with an inline path on Integer and Float operands, and the operand kinds
+// (left, right) and places of the right operand a typed operation is made for.
+#define KX_TYPED_OPERATORS(X, Kind, Source)                                               \
+  X(Kind, Source, Add) X(Kind, Source, Subtract) X(Kind, Source, Multiply)                \
+  X(Kind, Source, Divide) X(Kind, Source, Equal) X(Kind, Source, NotEqual)                \
+  X(Kind, Source, Greater) X(Kind, Source, GreaterEqual) X(Kind, Source, Less)            \
+  X(Kind, Source, LessEqual)
+#define KX_TYPED_KINDS(X, Source)                                                         \
+  KX_TYPED_OPERATORS(X, FF, Source) KX_TYPED_OPERATORS(X, FI, Source)                     \
+  KX_TYPED_OPERATORS(X, IF, Source) KX_TYPED_OPERATORS(X, II, Source)
+// Right operand from the stack, from the operation's constant, from a bound variable.
+#define KX_TYPED_BINARIES(X) \
+  KX_TYPED_KINDS(X, Stack) KX_TYPED_KINDS(X, Constant) KX_TYPED_KINDS(X, Own)
+
+enum TOpCode : uint8_t {
+  OpEnd,             // the result is the one value left
+  OpGeneral,         // the instruction by the general rules (types that vary, strings, ...)
+  OpPushValue,       // a scalar constant, copied byte for byte
+  OpPushOwn,         // a scalar variable read from its bound record
+  OpPushVariable,    // a variable through its get hook (or a bound record that owns text)
+  OpCall,            // a function by the calling convention
+  OpCallNumeric,     // a built-in on doubles, its arguments Float constants or bound records
+  OpNegateFloat,     // times -1.0, in place
+  OpNegateInteger,   // wrapping, in place
+#define KX_TYPED_ENUM(Kind, Source, Operator) Op##Source##Kind##Operator,
+  KX_TYPED_BINARIES(KX_TYPED_ENUM)
+#undef KX_TYPED_ENUM
+  OpCodeCount
+};
+
+// Operand kinds of a typed operation: Float or Integer on the left, then on the right.
+enum TOperandKinds : uint8_t { KindsFF, KindsFI, KindsIF, KindsII };
+// Where a typed operation's right operand comes from.
+enum TOperandSource : uint8_t { SourceStack, SourceConstant, SourceOwn };
+constexpr int TypedOperatorCount = 10;  // + - * / and the six comparisons
+
+struct TOp {
+  TOpCode Code = OpEnd;
+  uint8_t Operator = 0;      // typed binaries: the operator code, for the general rules
+  TOperandSource Source = SourceStack;
+  uint8_t Type = 0;          // a variable's declared type
+  const TInstruction* Instruction = nullptr;  // the instruction it stands for
+  const TExprValue* Storage = nullptr;        // a variable's bound record, or null
+  TExprValue Value;          // OpPushValue, and a typed operation's constant operand
+  double Number = 0;         // ... that constant as a double
+  int32_t Integer = 0;       // ... and as an Integer
+  TNumericForm Form = nullptr;  // OpCallNumeric
+};
+
+// One stack entry: the record placed so that its payload is 8-byte aligned, which keeps
+// the run loop's loads and stores of payloads whole.
+struct alignas(8) TStackEntry {
+  unsigned char Lead[6];
+  TExprValue Value;
+};
+static_assert(sizeof(TStackEntry) == 16, "two entries per 32 bytes");
+
+struct TProgram {
+  std::vector<TOp> Ops;  // ends with OpEnd
+};
+
+// The first operation of the typed binaries, and the one for an operator, kinds and source.
+constexpr uint8_t FirstTyped = OpNegateInteger + 1;
+constexpr uint8_t TypedOp(int Source, int Kinds, int OperatorIndex) {
+  return static_cast<uint8_t>(FirstTyped + (Source * 4 + Kinds) * TypedOperatorCount +
+                              OperatorIndex);
+}
+static_assert(OpCodeCount == FirstTyped + 3 * 4 * TypedOperatorCount, "every typed operation");
+
+}  // namespace kx
