@@ -3,7 +3,11 @@
  * A host compiles a formula once on a handle and evaluates it on request against its
  * own variables, constants and functions. Every function that can fail returns a
  * 16-bit status: 1 is success, any other code has a message (KXGETERRORSTRING).
- * The library is single-threaded: call it from one thread at a time. */
+ * Threads: any number of threads may call the library at once, each working on handles of
+ * its own; one handle is used by one thread at a time. Making and freeing handles,
+ * compiling, constants, host-function registration and enumeration may run alongside
+ * each other and alongside evaluations on other handles; evaluating a compiled formula
+ * takes no lock. RAND draws from one sequence for the whole process. */
 #ifndef KXEVAL_H
 #define KXEVAL_H
 

@@ -11,10 +11,11 @@
 
 extern "C" KX_API int32_t KXINITEXPRESSION(int32_t UserData) {
   return kx::GuardedOr<int32_t>(-1, [&]() -> int32_t {
-    const int32_t slot = kx::AllocateHandle();
-    if (slot < 0) return -1;
+    // Made before its slot is taken, so a failure leaves no slot held.
     auto expression = std::make_unique<kx::TSession>(UserData);
     expression->Task = kx::CurrentTask();
+    const int32_t slot = kx::AllocateHandle();
+    if (slot < 0) return -1;
     kx::StoreHandle(slot, std::move(expression));
     return slot;
   });

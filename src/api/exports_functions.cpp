@@ -82,6 +82,8 @@ extern "C" KX_API int16_t KXGETFUNCTIONPROTO(const char* Name, int32_t, char* Si
                                              uint8_t* MinArgs) {
   return kx::Guarded([&] {
     if (Name == nullptr || kx::SymbolTable == nullptr) return kx::StatusInvalidFunction;
+    // Held while the descriptor is read: another thread may unregister the function.
+    const auto hold = kx::SymbolTable->Hold();
     const kx::TFuncdef* funcdef =
         kx::SymbolTable->FindFunction(kx::HostText(Name, kx::MaxStringLength));
     if (funcdef == nullptr) return kx::StatusInvalidFunction;
@@ -99,21 +101,21 @@ extern "C" KX_API int16_t KXENUMFUNCTIONS(KXEnumCallback Callback, int32_t UserD
   return kx::Guarded([&] {
     const uint16_t task = kx::CurrentTask();
     std::unique_ptr<kx::TSession> temporary;  // released when the call ends
-    kx::TSession* carrier = nullptr;
-    const int32_t slot = kx::FindTaskHandle(task);
-    if (slot >= 0) {
-      kx::LookupHandle(slot, carrier);
-    } else {
+    // A task with an expression enumerates as it is; one without gets a temporary one.
+    if (kx::FindTaskHandle(task) < 0) {
       if (kx::HandleSlotCount() == EnumerationRefusedSlots) return kx::StatusInvalidHandle;
       temporary = std::make_unique<kx::TSession>(0);
       temporary->Task = task;
-      carrier = temporary.get();
     }
     if (Callback == nullptr || kx::SymbolTable == nullptr) return kx::StatusOk;
-    carrier->EnumCallback = Callback;
+    // Only into an expression of this call's own: a found one may be in use on another
+    // thread.
+    if (temporary) temporary->EnumCallback = Callback;
     // The callback is called from this copy, not through the carrier: a callback that
     // frees its task's expression must not pull the walk's state away.
     TEnumeration walk{Callback, UserData};
+    // The table's callback slot is shared: held from setting it to putting it back.
+    const auto hold = kx::SymbolTable->Hold();
     TFunctionVisitor visitor(*kx::SymbolTable, walk);
     kx::SymbolTable->Enumerate(kx::KindBit(kx::KindFunction));
     return kx::StatusOk;

@@ -1,25 +1,31 @@
-// The handle table.
+// The handle table: lock-free lookups (inline, in the header), locked changes.
 #include "api/handle_table.h"
 
-#include <vector>
+#include <atomic>
+#include <mutex>
 
 #include "api/expression/session.h"
 #include "value/status.h"
 
 namespace kx {
 
-// A plain pointer, not a static object: shut-down runs after the shared object's static
-// destructors, and must still find the table.
-THandleSlots* HandleSlots = nullptr;
+std::atomic<THandleChunk*> HandleChunks[MaxHandleSlots / HandleChunkSlots] = {};
+std::atomic<int32_t> HandleSlotTotal{0};
 
 namespace {
 
-using TSlots = THandleSlots;
-TSlots*& Table = HandleSlots;
+// Constant-initialised, so no allocation can fail for it, and nothing to destroy.
+std::mutex TableMutex;
+std::mutex& TableLock() { return TableMutex; }
 
-TSlots& Slots() {
-  if (Table == nullptr) Table = new TSlots();
-  return *Table;
+// Only for slot numbers below HandleSlotTotal, whose chunk exists.
+std::atomic<TSession*>& SlotAt(int32_t Slot) {
+  THandleChunk* chunk = HandleChunks[Slot / HandleChunkSlots].load(std::memory_order_acquire);
+  return chunk->Slots[Slot % HandleChunkSlots];
+}
+bool& ReservedAt(int32_t Slot) {
+  THandleChunk* chunk = HandleChunks[Slot / HandleChunkSlots].load(std::memory_order_relaxed);
+  return chunk->Reserved[Slot % HandleChunkSlots];
 }
 
 // The low 16 bits as a signed slot number, or -1 when that names no slot.
@@ -28,47 +34,71 @@ int32_t SlotOf(int32_t Handle) {
   return slot >= 0 && slot < HandleSlotCount() ? slot : -1;
 }
 
+// Takes the expression out of its slot; the caller destroys it outside the lock, since a
+// destructor may reach the table again.
+std::unique_ptr<TSession> TakeSlot(int32_t Slot) {
+  return std::unique_ptr<TSession>(SlotAt(Slot).exchange(nullptr, std::memory_order_acq_rel));
+}
+
 }  // namespace
 
 int32_t AllocateHandle() {
-  TSlots& slots = Slots();
-  for (std::size_t i = 0; i < slots.size(); ++i)
-    if (!slots[i]) return static_cast<int32_t>(i);
-  if (slots.size() >= static_cast<std::size_t>(MaxHandleSlots)) return -1;
-  slots.emplace_back();
-  return static_cast<int32_t>(slots.size() - 1);
+  const std::lock_guard<std::mutex> lock(TableLock());
+  const int32_t count = HandleSlotTotal.load(std::memory_order_relaxed);
+  for (int32_t i = 0; i < count; ++i) {
+    if (ReservedAt(i) || SlotAt(i).load(std::memory_order_relaxed) != nullptr) continue;
+    ReservedAt(i) = true;
+    return i;
+  }
+  if (count >= MaxHandleSlots) return -1;
+  std::atomic<THandleChunk*>& chunk = HandleChunks[count / HandleChunkSlots];
+  if (chunk.load(std::memory_order_relaxed) == nullptr)
+    chunk.store(new THandleChunk(), std::memory_order_release);
+  ReservedAt(count) = true;
+  HandleSlotTotal.store(count + 1, std::memory_order_release);
+  return count;
 }
 
 int32_t FindTaskHandle(uint16_t Task) {
-  const TSlots& slots = Slots();
-  for (std::size_t i = 0; i < slots.size(); ++i)
-    if (slots[i] && slots[i]->Task == Task) return static_cast<int32_t>(i);
+  const std::lock_guard<std::mutex> lock(TableLock());
+  const int32_t count = HandleSlotTotal.load(std::memory_order_relaxed);
+  for (int32_t i = 0; i < count; ++i) {
+    const TSession* expression = SlotAt(i).load(std::memory_order_relaxed);
+    if (expression != nullptr && expression->Task == Task) return i;
+  }
   return -1;
 }
 
-int32_t HandleSlotCount() { return Table == nullptr ? 0 : static_cast<int32_t>(Table->size()); }
-
 void StoreHandle(int32_t Slot, std::unique_ptr<TSession> Expression) {
-  Slots()[static_cast<std::size_t>(Slot)] = std::move(Expression);
+  std::unique_ptr<TSession> previous;
+  {
+    const std::lock_guard<std::mutex> lock(TableLock());
+    previous = TakeSlot(Slot);
+    ReservedAt(Slot) = false;
+    SlotAt(Slot).store(Expression.release(), std::memory_order_release);
+  }
 }
 
 int16_t FreeHandle(int32_t Handle) {
   const int32_t slot = SlotOf(Handle);
   if (slot < 0) return StatusInvalidHandle;
-  // Out of the slot first: a destructor that reaches the table sees the slot empty.
-  std::unique_ptr<TSession> expression = std::move(Slots()[static_cast<std::size_t>(slot)]);
+  std::unique_ptr<TSession> expression;
+  {
+    // Out of the slot first: a destructor that reaches the table sees the slot empty.
+    const std::lock_guard<std::mutex> lock(TableLock());
+    expression = TakeSlot(slot);
+  }
   expression.reset();
   return StatusOk;
 }
 
 void ClearHandleTable() {
-  if (Table == nullptr) return;
-  for (std::unique_ptr<TSession>& slot : *Table) {
-    std::unique_ptr<TSession> expression = std::move(slot);
-    expression.reset();
-  }
-  delete Table;
-  Table = nullptr;
+  const int32_t count = HandleSlotCount();
+  for (int32_t i = 0; i < count; ++i) FreeHandle(i);
+  // Empty again, as at start-up; the chunks stay for the slots of the next start.
+  const std::lock_guard<std::mutex> lock(TableLock());
+  for (int32_t i = 0; i < count; ++i) ReservedAt(i) = false;
+  HandleSlotTotal.store(0, std::memory_order_release);
 }
 
 }  // namespace kx

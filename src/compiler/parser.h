@@ -30,7 +30,15 @@ constexpr std::size_t MaxFormulaLength = 32767;
 class TSymtabParser : public TParserBase {
  public:
   TSymtabParser();  // uses the library's SymbolTable as it is at construction
+  ~TSymtabParser() override;
+  TSymtabParser(const TSymtabParser&) = delete;
+  TSymtabParser& operator=(const TSymtabParser&) = delete;
   TSymTab* SymTab;  // not owned; null makes every default find nothing
+
+ private:
+  // Keeps the descriptors this compilation classifies names as alive while it runs,
+  // whatever other threads unregister meanwhile.
+  TSymTab* Pinned;
 };
 
 class TKXParser : public TSymtabParser {

@@ -31,10 +31,15 @@ void ClassifyDefault(void*, TParserBase& Sender, const std::string& Name, uint8_
 }  // namespace
 
 // The defaults read SymTab when they run, so a parser may be pointed at another table.
-TSymtabParser::TSymtabParser() : SymTab(SymbolTable) {
+TSymtabParser::TSymtabParser() : SymTab(SymbolTable), Pinned(SymbolTable) {
+  if (Pinned != nullptr) Pinned->Pin();
   OnFindFunction.Proc = &FindFunctionDefault;
   OnFindConstant.Proc = &FindConstantDefault;
   OnClassifyIdentifier.Proc = &ClassifyDefault;
+}
+
+TSymtabParser::~TSymtabParser() {
+  if (Pinned != nullptr) Pinned->Unpin();
 }
 
 }  // namespace kx

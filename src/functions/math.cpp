@@ -248,14 +248,8 @@ void RandProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, 
     MakeFloat(*Result, 0.0);
     return;
   }
-  if (SharedRandom == nullptr) CreateSharedRandom();
-  long double u;
-  if (ArgCount == 0)
-    u = SharedRandom->Next();
-  else if (ArgCount == 1)
-    u = SharedRandom->NextScaled(Args[0].Payload.Integer);
-  else
-    u = SharedRandom->NextBetween(Args[0].Payload.Integer, Args[1].Payload.Integer);
+  const long double u = DrawShared(ArgCount, ArgCount >= 1 ? Args[0].Payload.Integer : 0,
+                                   ArgCount >= 2 ? Args[1].Payload.Integer : 0);
   MakeFloat(*Result, static_cast<double>(u));
 }
 

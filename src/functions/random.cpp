@@ -1,6 +1,7 @@
 // The library's one random-number generator.
 #include "functions/random.h"
 
+#include <mutex>
 #include <random>
 
 #include "platform/clock.h"
@@ -10,11 +11,18 @@ namespace kx {
 TRandom* SharedRandom = nullptr;
 
 namespace {
+
+std::mutex& RandomLock() {
+  static std::mutex* lock = new std::mutex();  // outlives static destructors, as the generator
+  return *lock;
+}
+
 // The second seed: the local time of day in milliseconds.
 uint32_t TimeOfDaySeed() {
   const TLocalDateTime now = LocalDateTime();
   return now.Hour * 3600000u + now.Minute * 60000u + now.Second * 1000u + now.Hundredths * 10u;
 }
+
 }  // namespace
 
 TRandom::TRandom(uint16_t IJ, uint16_t KL) {
@@ -67,18 +75,36 @@ long double TRandom::NextBetween(int32_t Lo, int32_t Hi) {
   return Next() * span + Lo;
 }
 
-void CreateSharedRandom() {
-  // Two clocks that advance independently, so successive loads see different sequences.
+namespace {
+
+// Two clocks that advance independently, so successive loads see different sequences.
+TRandom* NewSeededRandom() {
   const int32_t ticks = static_cast<int32_t>(TickCount());
   const uint16_t ij = static_cast<uint16_t>(ticks % 65534);
   std::minstd_rand general(static_cast<std::minstd_rand::result_type>(TimeOfDaySeed()));
   const uint16_t kl = static_cast<uint16_t>(std::uniform_int_distribution<int>(0, 65529)(general));
-  TRandom* fresh = new TRandom(ij, kl);
+  return new TRandom(ij, kl);
+}
+
+}  // namespace
+
+long double DrawShared(int ArgCount, int32_t N, int32_t Hi) {
+  const std::lock_guard<std::mutex> lock(RandomLock());
+  if (SharedRandom == nullptr) SharedRandom = NewSeededRandom();
+  if (ArgCount == 0) return SharedRandom->Next();
+  if (ArgCount == 1) return SharedRandom->NextScaled(N);
+  return SharedRandom->NextBetween(N, Hi);
+}
+
+void CreateSharedRandom() {
+  TRandom* fresh = NewSeededRandom();
+  const std::lock_guard<std::mutex> lock(RandomLock());
   delete SharedRandom;
   SharedRandom = fresh;
 }
 
 void DestroySharedRandom() {
+  const std::lock_guard<std::mutex> lock(RandomLock());
   delete SharedRandom;
   SharedRandom = nullptr;
 }

@@ -24,6 +24,11 @@ class TRandom {
 // Lives from CreateSharedRandom to DestroySharedRandom; nullptr outside.
 extern TRandom* SharedRandom;
 
+// One draw of the shared sequence by RAND's argument count (0: [0, 1); 1: [0, N); 2:
+// [Lo, Hi)), under the generator's lock: threads share one sequence and never see the
+// same draw twice. Creates the generator when there is none.
+long double DrawShared(int ArgCount, int32_t N, int32_t Hi);
+
 // Seeds SharedRandom from the millisecond tick counter and a time-of-day seeded generator,
 // so the sequence differs from one load to the next. Calling it again reseeds.
 void CreateSharedRandom();

@@ -98,6 +98,9 @@ int16_t RegisterHostFunction(std::string_view Name, TValueType ResultType,
   // Ids are returned as 16-bit signed results, where anything below 100 is a failure:
   // an id that does not fit must not be handed out.
   if (Proc == nullptr) return StatusInvalidFunction;  // refused before it takes an id
+  if (SymbolTable == nullptr) return StatusInvalidFunction;
+  // Ids are handed out in the order the functions enter the table.
+  const auto hold = SymbolTable->Hold();
   if (NextHostId > INT16_MAX) return StatusOutOfRange;
   const uint16_t id = static_cast<uint16_t>(NextHostId++);
   const int16_t status = RegisterFunction(id, Name, ResultType, Signature, MinArgs, Proc);

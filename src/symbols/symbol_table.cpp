@@ -30,11 +30,31 @@ std::string UpperCase(std::string_view Name) {
   return upper;
 }
 
-void ReleasePayload(TSymbolRecord& Record) {
+}  // namespace
+
+TSymTab::TSymTab() : HashTable(17) { Work.Name = SharedEmptyString; }
+
+TSymTab::~TSymTab() {
+  Pins = 0;
+  for (THashItem* item : Deferred) Release(item);
+  Deferred.clear();
+  DisposeAll();
+  for (TFuncdef* funcdef : Retired) delete funcdef;
+}
+
+void TSymTab::ReleasePayload(TSymbolRecord& Record) {
   FreePasString(Record.Name);
   Record.Name = SharedEmptyString;
   if (Record.Kind == KindFunction) {
-    delete Record.Payload.Funcdef;
+    if (Pins > 0 && Record.Payload.Funcdef != nullptr) {
+      try {
+        Retired.push_back(Record.Payload.Funcdef);
+      } catch (...) {
+        // Out of memory: better a descriptor kept for good than one freed under a reader.
+      }
+    } else {
+      delete Record.Payload.Funcdef;
+    }
     Record.Payload.Funcdef = nullptr;
   } else if (Record.Kind == KindConstant) {
     FreeValue(Record.Payload.Constant);
@@ -42,14 +62,28 @@ void ReleasePayload(TSymbolRecord& Record) {
   }
 }
 
-}  // namespace
+void TSymTab::Pin() {
+  const auto hold = Hold();
+  // Reserved now, so retiring a descriptor later cannot fail for memory.
+  if (Pins == 0) Retired.reserve(Retired.size() + 16);
+  ++Pins;
+}
 
-TSymTab::TSymTab() : HashTable(17) { Work.Name = SharedEmptyString; }
+void TSymTab::Unpin() {
+  const auto hold = Hold();
+  if (--Pins > 0) return;
+  for (TFuncdef* funcdef : Retired) delete funcdef;
+  Retired.clear();
+}
 
-TSymTab::~TSymTab() {
-  for (THashItem* item : Deferred) Release(item);
-  Deferred.clear();
-  DisposeAll();
+uint16_t TSymTab::FunctionCount() const {
+  const auto hold = Hold();
+  return Counts[KindFunction];
+}
+
+uint16_t TSymTab::Count(uint8_t Kind) const {
+  const auto hold = Hold();
+  return Kind < KindCount ? Counts[Kind] : 0;
 }
 
 void TSymTab::SetKey(std::string_view Name, uint8_t Mask) {
@@ -86,6 +120,7 @@ void TSymTab::Release(THashItem* Item) {
 
 int16_t TSymTab::AddEntry(uint8_t Kind, std::string_view Name, uint16_t Value,
                           const TSymbolRecord& Filled) {
+  const auto hold = Hold();
   SetKey(Name, MaskAllKinds);
   if (Find() != nullptr) return StatusDuplicateIdentifier;
   Work = Filled;
@@ -117,6 +152,7 @@ int16_t TSymTab::AddFunction(std::string_view Name, uint16_t Id, TFuncdef* Funcd
 }
 
 int16_t TSymTab::DefineConstant(std::string_view Name, const TExprValue& Value) {
+  const auto hold = Hold();
   const bool borrowed = (Value.Flags & FlagOwnsPayload) == 0;
   TSymbolRecord record{};
   if (borrowed) {
@@ -136,6 +172,7 @@ int16_t TSymTab::DefineConstant(std::string_view Name, const TExprValue& Value) 
 }
 
 bool TSymTab::FindSymbol(std::string_view Name, uint8_t Mask, TSymbolRecord& Record) {
+  const auto hold = Hold();
   SetKey(Name, Mask);
   THashItem* item = Find();
   if (item == nullptr) return false;
@@ -150,6 +187,7 @@ TFuncdef* TSymTab::FindFunction(std::string_view Name) {
 }
 
 bool TSymTab::FindConstant(std::string_view Name, TExprValue& Value) {
+  const auto hold = Hold();
   TSymbolRecord record;
   if (!FindSymbol(Name, KindBit(KindConstant), record)) return false;
   CopyValue(Value, record.Payload.Constant);
@@ -179,6 +217,7 @@ void TSymTab::ClassifySymbol(std::string_view Name, uint8_t& Token, TValueType& 
 }
 
 bool TSymTab::RemoveSymbol(std::string_view Name, uint8_t Kind) {
+  const auto hold = Hold();
   if (Kind >= KindCount) return false;
   SetKey(Name, KindBit(Kind));
   if (Walks > 0) {
@@ -216,12 +255,14 @@ void TSymTab::RemoveWhere(TPredicate&& ShouldRemove) {
 }
 
 void TSymTab::RemoveKinds(uint8_t Mask) {
+  const auto hold = Hold();
   RemoveWhere([Mask](const TSymbolRecord& record, const THashItem&) {
     return record.Kind < 8 && (Mask & KindBit(record.Kind)) != 0;
   });
 }
 
 void TSymTab::RemoveFunctionsById(uint16_t Id) {
+  const auto hold = Hold();
   RemoveWhere([Id](const TSymbolRecord& record, const THashItem&) {
     return record.Kind == KindFunction && record.Payload.Funcdef != nullptr &&
            record.Payload.Funcdef->Id == Id;
@@ -229,6 +270,7 @@ void TSymTab::RemoveFunctionsById(uint16_t Id) {
 }
 
 void TSymTab::Enumerate(uint8_t Mask) {
+  const auto hold = Hold();
   struct TWalkGuard {
     TSymTab& Table;
     bool SavedKeepOrder;
@@ -259,7 +301,8 @@ void TSymTab::Enumerate(uint8_t Mask) {
   }
 }
 
-std::string_view TSymTab::FunctionNameOf(TFunctionProc Proc) const {
+std::string TSymTab::FunctionNameOf(TFunctionProc Proc) const {
+  const auto hold = Hold();
   std::string_view found;
   int matches = 0;
   for (int b = 0; b < BucketCount(); ++b) {
@@ -273,7 +316,7 @@ std::string_view TSymTab::FunctionNameOf(TFunctionProc Proc) const {
       ++matches;
     }
   }
-  return matches == 1 ? found : std::string_view();
+  return std::string(matches == 1 ? found : std::string_view());
 }
 
 void CreateSymbolTable() {

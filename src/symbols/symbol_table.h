@@ -1,11 +1,13 @@
 // The one library-wide symbol table of keywords, functions and constants. Names compare
 // without regard to ASCII case and only on their first 50 characters; a name is unique
 // across all kinds. Lookups count hits and reorder buckets, so every operation, lookups
-// included, needs exclusive access.
+// included, runs under the table's lock: any number of threads may use it at once.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "symbols/hash_table.h"
 #include "symbols/routines.h"
@@ -50,6 +52,18 @@ class TSymTab : public HashTable {
   TSymTab();
   ~TSymTab() override;
 
+  // Every public operation takes the lock itself. A caller that goes on using what an
+  // operation handed out (a descriptor from FindFunction) holds it across both. Recursive:
+  // host code called under it (an enumeration callback) may call the library again.
+  std::unique_lock<std::recursive_mutex> Hold() const {
+    return std::unique_lock<std::recursive_mutex>(Lock);
+  }
+  // While a pin is held, a removed function's descriptor is kept, not destroyed, until
+  // the last pin goes: a compilation holds one, so a descriptor it classified a name as
+  // stays readable when another thread unregisters the function meanwhile.
+  void Pin();
+  void Unpin();
+
   // 1, or 30 when an entry of any kind has the name; on 30 nothing is stored and the
   // caller keeps what it passed.
   int16_t AddKeyword(std::string_view Name, uint8_t Token);
@@ -76,8 +90,8 @@ class TSymTab : public HashTable {
   void RemoveAllConstants() { RemoveKinds(KindBit(KindConstant)); }
   void RemoveFunctionsById(uint16_t Id);
 
-  uint16_t FunctionCount() const { return Counts[KindFunction]; }
-  uint16_t Count(uint8_t Kind) const { return Kind < KindCount ? Counts[Kind] : 0; }
+  uint16_t FunctionCount() const;
+  uint16_t Count(uint8_t Kind) const;
 
   // Buckets in index order, entries in their current order; kinds without a callback are
   // passed over. Callbacks may look names up, add and remove entries: while a walk runs,
@@ -87,7 +101,7 @@ class TSymTab : public HashTable {
 
   // The name of the one function entry whose procedure is Proc; empty when there is none
   // or more than one. For debug output only.
-  std::string_view FunctionNameOf(TFunctionProc Proc) const;
+  std::string FunctionNameOf(TFunctionProc Proc) const;
 
  protected:
   bool Match(const THashItem& Item) const override;
@@ -102,6 +116,7 @@ class TSymTab : public HashTable {
                    const TSymbolRecord& Filled);
   template <class TPredicate> void RemoveWhere(TPredicate&& Remove);
   void Release(THashItem* Item);
+  void ReleasePayload(TSymbolRecord& Record);
 
   unsigned char CurrentName[SignificantNameLength];
   uint8_t CurrentLength = 0;
@@ -110,6 +125,9 @@ class TSymTab : public HashTable {
   uint16_t Counts[KindCount] = {};
   int Walks = 0;                        // enumerations in progress
   std::vector<THashItem*> Deferred;     // removed during a walk, released after it
+  int Pins = 0;
+  std::vector<TFuncdef*> Retired;       // removed while pinned, destroyed at the last unpin
+  mutable std::recursive_mutex Lock;
 };
 
 // The library's one table, from CreateSymbolTable to DestroySymbolTable; nullptr outside.

@@ -8,6 +8,8 @@
 namespace kx {
 
 int16_t EvaluateOnce(const char* Formula, TOwnedValue& Value) {
+  auto made = std::make_unique<TSession>(0);  // before the slot, so a failure holds none
+  made->Task = CurrentTask();  // before it is stored: other threads read it from the table
   const int32_t slot = AllocateHandle();
   if (slot < 0) return StatusInvalidHandle;
   // The slot is emptied on every way out, a failure included.
@@ -15,11 +17,10 @@ int16_t EvaluateOnce(const char* Formula, TOwnedValue& Value) {
     int32_t Slot;
     ~TTemporary() { FreeHandle(Slot); }
   } temporary{slot};
-  StoreHandle(slot, std::make_unique<TSession>(0));
+  StoreHandle(slot, std::move(made));
   TSession* expression = nullptr;
   const int16_t status = LookupHandle(slot, expression);
   if (status != StatusOk) return status;
-  expression->Task = CurrentTask();
   if (Formula == nullptr) return StatusSyntaxError;
   expression->SetExpression(Formula);
   if (expression->Status != StatusOk) return expression->Status;
