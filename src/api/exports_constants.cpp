@@ -3,6 +3,7 @@
 
 #include "api/boundary.h"
 #include "api/expression/evaluate_once.h"
+#include "api/startup.h"
 #include "kxeval.h"
 #include "symbols/symbol_table.h"
 #include "value/conversions.h"
@@ -39,6 +40,7 @@ int16_t AddOwnedConstant(const char* Name, kx::TOwnedValue& Value) {
 
 extern "C" KX_API int16_t KXADDCONSTANTPRIM(const char* Name, const TExprValue* Value) {
   return kx::Guarded([&] {
+    if (!kx::EnsureStarted()) return kx::StatusNotStarted;
     if (Name == nullptr) return kx::StatusUnknownIdentifier;
     if (Value == nullptr) return kx::StatusMissingVariable;
     return AddConstant(Name, *Value);
@@ -47,6 +49,7 @@ extern "C" KX_API int16_t KXADDCONSTANTPRIM(const char* Name, const TExprValue* 
 
 extern "C" KX_API int16_t KXPARSEADDCONSTANT(const char* Name, const char* Formula) {
   return kx::Guarded([&] {
+    if (!kx::EnsureStarted()) return kx::StatusNotStarted;
     if (Name == nullptr) return kx::StatusUnknownIdentifier;
     kx::TOwnedValue value;
     const int16_t status = kx::EvaluateOnce(Formula, value);
@@ -57,6 +60,9 @@ extern "C" KX_API int16_t KXPARSEADDCONSTANT(const char* Name, const char* Formu
 
 extern "C" KX_API int16_t KXADDSTRINGCONSTANT(const char* Name, const char* Text) {
   return kx::Guarded([&] {
+    if (!kx::EnsureStarted()) return kx::StatusNotStarted;
+    if (Name == nullptr) return kx::StatusUnknownIdentifier;
+    if (Text == nullptr) return kx::StatusSyntaxError;  // as for every text handed in
     kx::TOwnedValue value;
     kx::MakeString(value.Get(), kx::HostText(Text, kx::MaxStringLength));
     return AddOwnedConstant(Name, value);
@@ -65,6 +71,7 @@ extern "C" KX_API int16_t KXADDSTRINGCONSTANT(const char* Name, const char* Text
 
 extern "C" KX_API int16_t KXADDDATECONSTANT(const char* Name, double X) {
   return kx::Guarded([&] {
+    if (!kx::EnsureStarted()) return kx::StatusNotStarted;
     kx::TOwnedValue value;
     kx::MakeDate(value.Get(), X);
     return AddOwnedConstant(Name, value);
@@ -73,6 +80,7 @@ extern "C" KX_API int16_t KXADDDATECONSTANT(const char* Name, double X) {
 
 extern "C" KX_API int16_t KXADDNUMERICCONSTANT(const char* Name, double X) {
   return kx::Guarded([&] {
+    if (!kx::EnsureStarted()) return kx::StatusNotStarted;
     kx::TOwnedValue value;
     kx::MakeFloat(value.Get(), X);
     return AddOwnedConstant(Name, value);
@@ -81,6 +89,7 @@ extern "C" KX_API int16_t KXADDNUMERICCONSTANT(const char* Name, double X) {
 
 extern "C" KX_API int16_t KXADDBOOLEANCONSTANT(const char* Name, int16_t B) {
   return kx::Guarded([&] {
+    if (!kx::EnsureStarted()) return kx::StatusNotStarted;
     kx::TOwnedValue value;
     kx::MakeBoolean(value.Get(), B != 0 ? 1 : 0);
     return AddOwnedConstant(Name, value);
@@ -89,6 +98,7 @@ extern "C" KX_API int16_t KXADDBOOLEANCONSTANT(const char* Name, int16_t B) {
 
 extern "C" KX_API int16_t KXGETCONSTANTPRIM(const char* Name, TExprValue* Value) {
   return kx::Guarded([&] {
+    if (!kx::EnsureStarted()) return kx::StatusNotStarted;
     if (Name == nullptr || kx::SymbolTable == nullptr) return kx::StatusUnknownIdentifier;
     if (Value == nullptr) return kx::StatusMissingVariable;
     kx::TOwnedValue copy;
@@ -101,6 +111,7 @@ extern "C" KX_API int16_t KXGETCONSTANTPRIM(const char* Name, TExprValue* Value)
 
 extern "C" KX_API int16_t KXGETCONSTASSTRING(const char* Name, char* Buffer, uint16_t MaxLen) {
   return kx::Guarded([&] {
+    if (!kx::EnsureStarted()) return kx::StatusNotStarted;
     if (Name == nullptr || kx::SymbolTable == nullptr) return kx::StatusUnknownIdentifier;
     kx::TOwnedValue copy;
     if (!kx::SymbolTable->FindConstant(NameOf(Name), copy.Get()))
@@ -112,6 +123,7 @@ extern "C" KX_API int16_t KXGETCONSTASSTRING(const char* Name, char* Buffer, uin
 
 extern "C" KX_API int16_t KXFREECONSTANT(const char* Name) {
   return kx::Guarded([&] {
+    if (!kx::EnsureStarted()) return kx::StatusNotStarted;
     // Removing what is not there succeeds, a null name included.
     if (Name != nullptr && kx::SymbolTable != nullptr)
       kx::SymbolTable->RemoveConstant(NameOf(Name));
@@ -121,6 +133,7 @@ extern "C" KX_API int16_t KXFREECONSTANT(const char* Name) {
 
 extern "C" KX_API int16_t KXFREECONSTANTS(void) {
   return kx::Guarded([&] {
+    if (!kx::EnsureStarted()) return kx::StatusNotStarted;
     if (kx::SymbolTable != nullptr) kx::SymbolTable->RemoveAllConstants();
     return kx::StatusOk;
   });

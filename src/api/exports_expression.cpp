@@ -1,6 +1,7 @@
 // Exported functions for formulas and results: set, read back, compile again, clear,
 // type, evaluate, and read the result as text, a record or a typed number.
 #include <cstring>
+#include <string>
 
 #include "api/boundary.h"
 #include "api/expression/evaluate_once.h"
@@ -62,8 +63,9 @@ KX_API int16_t KXEVALUATE(int32_t Handle, char* Buffer, uint16_t MaxLen) {
 
 KX_API int16_t KXEVALUATEPRIM(int32_t Handle, TExprValue* Value) {
   return OnHandle(Handle, [&](TSession& expression) {
+    if (Value == nullptr) return kx::StatusMissingVariable;  // as for every missing record
     TOwnedValue value = expression.Evaluate();
-    if (Value != nullptr) *Value = value.Release();  // the host's now, NoValue included
+    *Value = value.Release();  // the host's now, NoValue included
     return expression.Status;
   });
 }
@@ -123,8 +125,10 @@ KX_API int16_t KXEVALEXPRESSION(const char* Formula, uint8_t* ResultType, char* 
     TOwnedValue value;
     const int16_t status = kx::EvaluateOnce(Formula, value);
     if (status != StatusOk) return status;
+    // The text first: a value without one (a date past 9999) fails with nothing written.
+    const std::string text = kx::ValueToText(value.Get());
     if (ResultType != nullptr) *ResultType = value.Get().Type;
-    kx::CopyToBuffer(Buffer, MaxLen, kx::ValueToText(value.Get()));
+    kx::CopyToBuffer(Buffer, MaxLen, text);
     return StatusOk;
   });
 }

@@ -5,12 +5,14 @@
 #include "api/boundary.h"
 #include "api/expression/session.h"
 #include "api/handle_table.h"
+#include "api/startup.h"
 #include "kxeval.h"
 #include "platform/task.h"
 #include "resources/string_table.h"
 
 extern "C" KX_API int32_t KXINITEXPRESSION(int32_t UserData) {
   return kx::GuardedOr<int32_t>(-1, [&]() -> int32_t {
+    if (!kx::EnsureStarted()) return -1;
     // Made before its slot is taken, so a failure leaves no slot held.
     auto expression = std::make_unique<kx::TSession>(UserData);
     expression->Task = kx::CurrentTask();

@@ -7,6 +7,7 @@
 #include "api/boundary.h"
 #include "api/expression/session.h"
 #include "api/handle_table.h"
+#include "api/startup.h"
 #include "kxeval.h"
 #include "platform/task.h"
 #include "symbols/routines.h"
@@ -55,6 +56,8 @@ class TFunctionVisitor {
 
 extern "C" KX_API int16_t KXGETFUNCTIONCOUNT(void) {
   return kx::Guarded([&]() -> int16_t {
+    // A count cannot be a status: a library that could not start answers -54.
+    if (!kx::EnsureStarted()) return -kx::StatusNotStarted;
     return kx::SymbolTable == nullptr ? 0 : static_cast<int16_t>(kx::SymbolTable->FunctionCount());
   });
 }
@@ -63,6 +66,7 @@ extern "C" KX_API int16_t KXREGISTERFUNCTION(const char* Name, uint8_t ResultTyp
                                              const char* Signature, int16_t MinArgs,
                                              KXFunctionProc Proc) {
   return kx::Guarded([&] {
+    if (!kx::EnsureStarted()) return kx::StatusNotStarted;
     if (Name == nullptr || Proc == nullptr) return kx::StatusInvalidFunction;
     return kx::RegisterHostFunction(kx::HostText(Name, kx::MaxStringLength),
                                     static_cast<kx::TValueType>(ResultType), Signature, MinArgs,
@@ -72,6 +76,7 @@ extern "C" KX_API int16_t KXREGISTERFUNCTION(const char* Name, uint8_t ResultTyp
 
 extern "C" KX_API int16_t KXUNREGISTERFUNCTION(int16_t Id) {
   return kx::Guarded([&] {
+    if (!kx::EnsureStarted()) return kx::StatusNotStarted;
     if (Id < static_cast<int32_t>(kx::FirstHostId)) return kx::StatusInvalidFunction;
     kx::UnregisterFunction(static_cast<uint16_t>(Id));
     return kx::StatusOk;
@@ -81,6 +86,7 @@ extern "C" KX_API int16_t KXUNREGISTERFUNCTION(int16_t Id) {
 extern "C" KX_API int16_t KXGETFUNCTIONPROTO(const char* Name, int32_t, char* SignatureBuffer,
                                              uint8_t* MinArgs) {
   return kx::Guarded([&] {
+    if (!kx::EnsureStarted()) return kx::StatusNotStarted;
     if (Name == nullptr || kx::SymbolTable == nullptr) return kx::StatusInvalidFunction;
     // Held while the descriptor is read: another thread may unregister the function.
     const auto hold = kx::SymbolTable->Hold();
@@ -99,6 +105,7 @@ extern "C" KX_API int16_t KXGETFUNCTIONPROTO(const char* Name, int32_t, char* Si
 
 extern "C" KX_API int16_t KXENUMFUNCTIONS(KXEnumCallback Callback, int32_t UserData) {
   return kx::Guarded([&] {
+    if (!kx::EnsureStarted()) return kx::StatusNotStarted;
     const uint16_t task = kx::CurrentTask();
     std::unique_ptr<kx::TSession> temporary;  // released when the call ends
     // A task with an expression enumerates as it is; one without gets a temporary one.

@@ -13,6 +13,7 @@ namespace {
 // The date rule over at most 255 characters; DateFailValue for anything that is no date.
 double DateOrFallback(std::string_view Text) noexcept {
   return kx::GuardedOr(kx::DateFailValue, [&] {
+    if (!kx::EnsureStarted()) return kx::DateFailValue;  // the regional settings are unread
     const std::string_view text = Text.substr(0, kx::MaxStringLength);
     return kx::IsDateText(text) ? kx::TextToDate(text) : kx::DateFailValue;
   });
@@ -70,6 +71,7 @@ extern "C" KX_API void KXDATETOPASSTRING(unsigned char* Result, double X) {
   if (Result == nullptr) return;
   Result[0] = 0;  // the fallback when the date cannot be written
   kx::GuardedOr(0, [&] {
+    if (!kx::EnsureStarted()) return 0;
     kx::CopyToPasBuffer(Result, kx::ShortDateText(X));
     return 0;
   });

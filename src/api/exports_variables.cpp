@@ -1,6 +1,7 @@
 // Exported functions for a handle's variables: declare, store, read, walk, address,
 // free, and install the host's variable callbacks.
 #include <cstring>
+#include <string>
 
 #include "api/boundary.h"
 #include "api/expression/evaluate_once.h"
@@ -35,6 +36,25 @@ int16_t FetchAs(TSession& Expression, const char* Name, TValueType Wanted,
   return StatusOk;
 }
 
+// A variable peeked at without writing to the host yet: every out-parameter is written
+// only once the whole call has succeeded.
+struct TPeeked {
+  std::string Name;  // the name as the host's buffer would receive it, NUL included
+  TOwnedValue Value;
+  void WriteName(char* Buffer) const { std::memcpy(Buffer, Name.data(), Name.size()); }
+};
+
+int16_t Peek(TSession& Expression, int16_t Index, char* NameBuffer, uint16_t MaxLen,
+             TPeeked& Peeked) {
+  if (NameBuffer == nullptr) return kx::StatusMissingVariable;
+  std::string name(static_cast<std::size_t>(MaxLen) + 1, '\0');
+  const int16_t status = Expression.PeekVariable(Index, name.data(), MaxLen, Peeked.Value.Get());
+  if (status != StatusOk) return status;
+  name.resize(std::strlen(name.c_str()) + 1);
+  Peeked.Name = std::move(name);
+  return StatusOk;
+}
+
 }  // namespace
 
 extern "C" {
@@ -60,6 +80,7 @@ KX_API int16_t KXPARSEADDVARIABLE(int32_t Handle, const char* Name, const char* 
 
 KX_API int16_t KXSETVARIABLEPRIM(int32_t Handle, const char* Name, const TExprValue* Value) {
   return OnHandle(Handle, [&](TSession& expression) {
+    if (Name == nullptr) return kx::StatusUnknownIdentifier;
     if (Value == nullptr) return kx::StatusMissingVariable;
     TExprValue record = *Value;  // on success its storage is the library's
     return expression.StoreVariable(Name, record);
@@ -114,9 +135,9 @@ KX_API int16_t KXSETDATEVARIABLE(int32_t Handle, const char* Name, double X) {
 
 KX_API int16_t KXGETVARIABLEPRIM(int32_t Handle, const char* Name, TExprValue* Value) {
   return OnHandle(Handle, [&](TSession& expression) {
-    if (Value != nullptr) return expression.FetchVariable(Name, *Value);
-    TOwnedValue discarded;
-    return expression.FetchVariable(Name, discarded.Get());
+    if (Name == nullptr) return kx::StatusUnknownIdentifier;
+    if (Value == nullptr) return kx::StatusMissingVariable;
+    return expression.FetchVariable(Name, *Value);
   });
 }
 
@@ -176,21 +197,27 @@ KX_API int16_t KXGETDATEVARIABLE(int32_t Handle, const char* Name, double* Resul
 KX_API int16_t KXPEEKVARIABLE(int32_t Handle, int16_t Index, char* NameBuffer, uint16_t MaxLen,
                               TExprValue* Value) {
   return OnHandle(Handle, [&](TSession& expression) {
-    TOwnedValue value;
-    const int16_t status = expression.PeekVariable(Index, NameBuffer, MaxLen, value.Get());
-    if (status == StatusOk && Value != nullptr) *Value = value.Release();
-    return status;
+    if (Value == nullptr) return kx::StatusMissingVariable;
+    TPeeked peeked;
+    const int16_t status = Peek(expression, Index, NameBuffer, MaxLen, peeked);
+    if (status != StatusOk) return status;
+    peeked.WriteName(NameBuffer);
+    *Value = peeked.Value.Release();
+    return StatusOk;
   });
 }
 
 KX_API int16_t KXPEEKVARVB(int32_t Handle, int16_t Index, char* NameBuffer, uint16_t NameMaxLen,
                            int16_t* VarType, char* ValueBuffer, uint16_t ValueMaxLen) {
   return OnHandle(Handle, [&](TSession& expression) {
-    TOwnedValue value;
-    const int16_t status = expression.PeekVariable(Index, NameBuffer, NameMaxLen, value.Get());
+    TPeeked peeked;
+    const int16_t status = Peek(expression, Index, NameBuffer, NameMaxLen, peeked);
     if (status != StatusOk) return status;
-    if (VarType != nullptr) *VarType = value.Get().Type;
-    kx::CopyToBuffer(ValueBuffer, ValueMaxLen, kx::ValueToText(value.Get()));
+    // The text before anything is written: a value without one fails with nothing written.
+    const std::string text = kx::ValueToText(peeked.Value.Get());
+    peeked.WriteName(NameBuffer);
+    if (VarType != nullptr) *VarType = peeked.Value.Get().Type;
+    kx::CopyToBuffer(ValueBuffer, ValueMaxLen, text);
     return StatusOk;
   });
 }

@@ -1,6 +1,9 @@
 // The start-up and shut-down sequences, hooked to the shared object's load and unload.
 #include "api/startup.h"
 
+#include <atomic>
+#include <mutex>
+
 #include "api/handle_table.h"
 #include "functions/builtins.h"
 #include "functions/random.h"
@@ -11,18 +14,25 @@
 
 namespace kx {
 
-double DateFailValue = 0.0;
+double DateFailValue = 36160.0;
 
 namespace {
 
 // Start-up happens once per load; the built-ins would otherwise be registered twice.
-bool Started = false;
+std::atomic<bool> Started{false};
 
-}  // namespace
+// Constant-initialised (a mutex's constructor is constexpr), so it is there before any
+// code of the library runs, and nothing to destroy: unload still finds it.
+std::mutex StartMutex;
+std::mutex& StartLock() { return StartMutex; }
 
-void StartLibrary() {
-  if (Started) return;
-  Started = true;
+void TearDown() {
+  ClearHandleTable();
+  DestroySymbolTable();
+  DestroySharedRandom();
+}
+
+void RunStartSteps() {
   SetRegionalSettings(ReadRegionalSettings());
   LoadBooleanTexts();
   CreateSymbolTable();
@@ -39,22 +49,41 @@ void StartLibrary() {
   DateFailValue = 36160.0;
 }
 
-void StopLibrary() {
-  if (!Started) return;
-  ClearHandleTable();
-  DestroySymbolTable();
-  DestroySharedRandom();
-  Started = false;
+}  // namespace
+
+void StartLibrary() {
+  const std::lock_guard<std::mutex> lock(StartLock());
+  if (Started.load(std::memory_order_relaxed)) return;
+  try {
+    RunStartSteps();
+  } catch (...) {
+    // A partial function table would answer some formulas and not others: all or nothing.
+    TearDown();
+    throw;
+  }
+  Started.store(true, std::memory_order_release);
 }
 
-// A failure while loading must not take the host down; what did start stays usable and
-// the rest reports its statuses.
-void OnLibraryLoad() {
+void StopLibrary() {
+  const std::lock_guard<std::mutex> lock(StartLock());
+  if (!Started.load(std::memory_order_relaxed)) return;
+  TearDown();
+  Started.store(false, std::memory_order_release);
+}
+
+bool EnsureStarted() noexcept {
+  if (Started.load(std::memory_order_acquire)) return true;
   try {
     StartLibrary();
+    return true;
   } catch (...) {
+    return false;
   }
 }
+
+// A failure while loading must not take the host down: the library stays not started,
+// and the next call that needs it tries again.
+void OnLibraryLoad() { EnsureStarted(); }
 
 void OnLibraryUnload() {
   try {

@@ -57,7 +57,10 @@ void TCustomEvaluator::ReadVariable(const TVariableRef& Variable, const TExprVal
       throw;
     }
   }
-  if (TypeOf(Value) != Variable.Type || TypeOf(Value) == TValueType::NoValue) {
+  // An ANY variable may hold a value of any type; every other must hold its own.
+  const bool fits = Variable.Type == TValueType::ANY ? IsStorableType(Value.Type)
+                                                     : TypeOf(Value) == Variable.Type;
+  if (!fits || TypeOf(Value) == TValueType::NoValue) {
     FreeValue(Value);
     throw EExpressionError(StatusMissingVariable);
   }

@@ -12,10 +12,10 @@ TRandom* SharedRandom = nullptr;
 
 namespace {
 
-std::mutex& RandomLock() {
-  static std::mutex* lock = new std::mutex();  // outlives static destructors, as the generator
-  return *lock;
-}
+// Constant-initialised, so no allocation can fail for it, and nothing to destroy: it
+// outlives static destructors, as the generator does.
+std::mutex RandomMutex;
+std::mutex& RandomLock() { return RandomMutex; }
 
 // The second seed: the local time of day in milliseconds.
 uint32_t TimeOfDaySeed() {

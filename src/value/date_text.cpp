@@ -171,7 +171,11 @@ bool ScanTime(TTextScanner& Scanner, double& Result) {
 }  // namespace
 
 std::string ShortDateText(double X) {
-  const TFullDate civil = FullDateOf(DayCountOf(X));
+  // 31 December 9999 is the last day with a text; later ones fail in every text form.
+  constexpr int32_t LastDayWithText = 3652059;
+  const int32_t dayCount = DayCountOf(X);
+  if (dayCount > LastDayWithText) throw EInvalidOp();
+  const TFullDate civil = FullDateOf(dayCount);
   const TRegionalSettings& settings = RegionalSettings();
   const std::string_view format = settings.ShortDateFormat;
   std::string text;

@@ -28,6 +28,10 @@ static_assert(std::is_trivially_copyable_v<TExprValue>, "hosts copy records byte
 
 inline TValueType TypeOf(const TExprValue& Value) { return static_cast<TValueType>(Value.Type); }
 
+// The types a variable's value can have: Integer to String, Date and BOOL. An ANY variable
+// holds a value of one of them; ANY itself is no value's type.
+inline bool IsStorableType(uint8_t Type) { return Type <= 4 || Type == 9 || Type == 10; }
+
 // Length-prefixed strings: a length byte, then that many characters, no terminator.
 constexpr std::size_t MaxStringLength = 255;
 

@@ -131,8 +131,9 @@ TEST(Constants, MissingNamesAndFailingFormulas) {
   EXPECT_EQ(KXPARSEADDCONSTANT("Broken", nullptr), Eval(nullptr).Status);
   EXPECT_EQ(ConstantText("Broken"), "<5>");  // no constant was made
   TConstants cleanup{{"Empty"}};
-  EXPECT_EQ(KXADDSTRINGCONSTANT("Empty", nullptr), Ok);  // null text reads as empty
-  EXPECT_EQ(ConstantText("Empty"), "");
+  // A null text is refused as everywhere else, not read as empty.
+  EXPECT_EQ(KXADDSTRINGCONSTANT("Empty", nullptr), SyntaxError);
+  EXPECT_EQ(ConstantText("Empty"), "<5>");
 }
 
 TEST(Constants, CompiledFormulasKeepTheValueTheySaw) {

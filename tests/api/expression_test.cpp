@@ -159,7 +159,7 @@ TEST(Expression, ValueRecordsBelongToTheHost) {
   TExprValue nothing = KXCOPYVALUE(nullptr);
   EXPECT_EQ(nothing.Type, KX_NOVALUE);
   KXFREEVALUE(nullptr);
-  EXPECT_EQ(KXEVALUATEPRIM(h.Id, nullptr), Ok);
+  EXPECT_EQ(KXEVALUATEPRIM(h.Id, nullptr), MissingVariable);  // a missing record, as everywhere
 
   // A failed evaluation still hands out a record: NoValue, nothing to free.
   ASSERT_EQ(KXSETEXPRESSION(h.Id, "1 / 0"), Ok);

@@ -590,20 +590,20 @@ TEST(VariableCalls, NullTextsGetAStatusAndNullOutputsAreSkipped) {
   EXPECT_EQ(KXPARSEADDVARIABLE(h.Id, nullptr, "1"), UnknownIdentifier);
   EXPECT_EQ(KXPARSEADDVARIABLE(h.Id, "W", nullptr), SyntaxError);
   EXPECT_EQ(KXSETVARIABLEPRIM(h.Id, "V", nullptr), MissingVariable);
-  EXPECT_EQ(KXSETVARIABLEPRIM(h.Id, nullptr, nullptr), MissingVariable);
+  EXPECT_EQ(KXSETVARIABLEPRIM(h.Id, nullptr, nullptr), UnknownIdentifier);  // the name first
   EXPECT_EQ(KXSETVARFROMSTRING(h.Id, nullptr, "1"), UnknownIdentifier);
   EXPECT_EQ(KXSETVARFROMSTRING(h.Id, "V", nullptr), SyntaxError);
   EXPECT_EQ(KXSETSTRINGVARIABLE(h.Id, "V", nullptr), SyntaxError);
   EXPECT_EQ(KXSETINTEGERVARIABLE(h.Id, nullptr, 1), UnknownIdentifier);
   EXPECT_EQ(KXGETVARIABLEPRIM(h.Id, nullptr, nullptr), UnknownIdentifier);
-  EXPECT_EQ(KXGETVARIABLEPRIM(h.Id, "V", nullptr), Ok);
+  EXPECT_EQ(KXGETVARIABLEPRIM(h.Id, "V", nullptr), MissingVariable);  // a record is required
   EXPECT_EQ(KXGETVARASSTRING(h.Id, "V", nullptr, 5), Ok);
   EXPECT_EQ(KXGETINTEGERVARIABLE(h.Id, "V", nullptr), Ok);
   EXPECT_EQ(KXGETVARPTR(h.Id, nullptr, nullptr, nullptr), UnknownIdentifier);
   EXPECT_EQ(KXGETVARPTR(h.Id, "V", nullptr, nullptr), Ok);
   EXPECT_EQ(KXPEEKVARIABLE(h.Id, 0, nullptr, 0, nullptr), MissingVariable);
   char name[4];
-  EXPECT_EQ(KXPEEKVARIABLE(h.Id, 0, name, 3, nullptr), Ok);
+  EXPECT_EQ(KXPEEKVARIABLE(h.Id, 0, name, 3, nullptr), MissingVariable);
   EXPECT_EQ(KXPEEKVARVB(h.Id, 0, name, 3, nullptr, nullptr, 0), Ok);
   EXPECT_EQ(KXFREEVARIABLE(h.Id, nullptr), UnknownIdentifier);
   EXPECT_EQ(KXGETVARIABLECOUNT(h.Id), 1);

@@ -159,7 +159,7 @@ bool TCalculator::Run(bool WantType, TResult& Result, TFailure& Failure) {
         Result.Text = ShortestText(value.Payload.Float);
         KXFREEVALUE(&value);
       } else {
-        Result.Text = Probe.TextOf(value);
+        status = Probe.TextOf(value, Result.Text);
       }
     } else {
       KXFREEVALUE(&value);

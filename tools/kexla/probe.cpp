@@ -23,20 +23,23 @@ const char* TProbe::VariableOf(uint8_t Type) {
   return VariableNames[Type];
 }
 
-std::string TProbe::TextOf(TExprValue& Value) {
+int16_t TProbe::TextOf(TExprValue& Value, std::string& Text) {
   const char* name = VariableOf(Value.Type);
   if (name == nullptr) {
     KXFREEVALUE(&Value);
-    return {};
+    Text.clear();
+    return 1;
   }
   // A successful store takes the record's storage over; a failed one leaves it ours.
-  if (KXSETVARIABLEPRIM(Handle, name, &Value) != 1) {
+  int16_t status = KXSETVARIABLEPRIM(Handle, name, &Value);
+  if (status != 1) {
     KXFREEVALUE(&Value);
-    return {};
+    return status;
   }
   char buffer[256] = "";
-  if (KXGETVARASSTRING(Handle, name, buffer, sizeof buffer - 1) != 1) return {};
-  return buffer;
+  status = KXGETVARASSTRING(Handle, name, buffer, sizeof buffer - 1);
+  if (status == 1) Text = buffer;
+  return status;
 }
 
 bool TProbe::Parse(const std::string& Text, uint8_t Type, TExprValue* Value) {

@@ -19,8 +19,9 @@ class TProbe {
   TProbe(const TProbe&) = delete;
   TProbe& operator=(const TProbe&) = delete;
 
-  // The text form of Value; takes Value over (it is released here).
-  std::string TextOf(TExprValue& Value);
+  // The text form of Value into Text, or the status of why it has none (a date past 9999
+  // fails with 25); takes Value over (it is released here).
+  int16_t TextOf(TExprValue& Value, std::string& Text);
   // True when Text reads as a value of Type; then Value (when given) receives that
   // value, which the caller releases with KXFREEVALUE.
   bool Parse(const std::string& Text, uint8_t Type, TExprValue* Value);

@@ -3,11 +3,13 @@
 
 #include "api/expression/session.h"
 #include "api/handle_table.h"
+#include "api/startup.h"
 #include "platform/task.h"
 
 namespace kx {
 
 int16_t EvaluateOnce(const char* Formula, TOwnedValue& Value) {
+  if (!EnsureStarted()) return StatusNotStarted;
   auto made = std::make_unique<TSession>(0);  // before the slot, so a failure holds none
   made->Task = CurrentTask();  // before it is stored: other threads read it from the table
   const int32_t slot = AllocateHandle();

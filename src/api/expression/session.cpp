@@ -61,7 +61,8 @@ void CreateListHook(void* Context, TParserBase&, TCustomEvaluator*& List) {
 
 }  // namespace
 
-TSessionVar::TSessionVar(std::string_view VarName, TValueType Type) : Name(VarName) {
+TSessionVar::TSessionVar(std::string_view VarName, TValueType Type)
+    : Declared(Type), Name(VarName) {
   std::memset(Slot.Lead, 0, sizeof Slot.Lead);
   InitValue(Slot.Value, Type);
 }

@@ -36,11 +36,14 @@ struct TSessionVar {
   TSessionVar& operator=(const TSessionVar&) = delete;
 
   TExprValue& Value() { return Slot.Value; }
-  TValueType Type() const { return TypeOf(Slot.Value); }
+  // Fixed when the variable is made. Every other type's value always has it; an ANY
+  // variable holds a value of whatever type was last stored, and stays ANY.
+  TValueType Type() const { return Declared; }
   // Releases the old value and keeps NewValue, which the variable then owns.
   void Replace(TExprValue& NewValue);
 
   TVariableSlot Slot;
+  TValueType Declared;
   std::string Name;  // exactly as the host gave it
   bool Dropped = false;
   int Position = 0;  // in the handle's list, kept by its name index

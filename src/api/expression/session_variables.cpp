@@ -49,6 +49,9 @@ TSessionVar* TSession::FindOwnVariable(std::string_view Name) {
 }
 
 int16_t TSession::FitToType(TExprValue& Value, TValueType Type) {
+  // An ANY variable takes a value of any type a formula computes with, unconverted.
+  if (Type == TValueType::ANY)
+    return IsStorableType(Value.Type) ? StatusOk : StatusTypeMismatch;
   if (!TypesCompatible(TypeOf(Value), Type)) return StatusTypeMismatch;
   if (TypeOf(Value) == Type) return StatusOk;
   // A number too large for an Integer variable fails like text that is no number: the
@@ -184,8 +187,8 @@ int16_t TSession::VariableAddress(const char* Name, uint8_t& VarType, void*& Add
     return Name == nullptr ? StatusUnknownIdentifier : StatusMissingVariable;
   }
   TExprValue& value = variable->Value();
-  VarType = value.Type;
-  switch (variable->Type()) {
+  VarType = static_cast<uint8_t>(variable->Type());
+  switch (TypeOf(value)) {  // an ANY variable's by what it holds
     case TValueType::String:
       Address = const_cast<unsigned char*>(value.Payload.String);
       break;
