@@ -114,22 +114,6 @@ class TOperatorStack {
   int Count = 0;
 };
 
-// Arguments compile through recursive calls, so call nesting is machine-stack depth:
-// refuse it before it gets deep.
-class TCallDepthGuard {
- public:
-  TCallDepthGuard(TParserBase& Parser, int& Counter) : Depth(Counter) {
-    if (Depth >= MaxCallNesting) Parser.RaiseError(StatusFormulaTooComplex);
-    ++Depth;
-  }
-  ~TCallDepthGuard() { --Depth; }
-  TCallDepthGuard(const TCallDepthGuard&) = delete;
-  TCallDepthGuard& operator=(const TCallDepthGuard&) = delete;
-
- private:
-  int& Depth;
-};
-
 // What a call needs of its descriptor, taken before any argument is compiled: resolving
 // an argument's names may run host code, which could unregister the function.
 struct TCallShape {
@@ -168,61 +152,137 @@ std::unique_ptr<TCustomEvaluator> TKXParser::NewList() {
   return std::make_unique<TCustomEvaluator>();
 }
 
-std::unique_ptr<TCustomEvaluator> TKXParser::ParseExpression(TTokenSet Terminators) {
-  std::unique_ptr<TCustomEvaluator> list = NewList();
-  TOperatorStack stack(*this);
-  const bool closesCall = Terminators.Contains(TokenClose);
-  int depth = closesCall ? 1 : 0;
-  int count = 0;
-  auto emit = [&](uint8_t token) { list->AddOperator(OperatorCode(token)); };
+// Nested calls compile on a work stack of pending expressions and calls on the heap, not
+// through recursion, so the machine stack a compilation takes is the same at every depth:
+// a formula at the nesting limit compiles on a small thread stack too.
 
-  if (Token != TokenEnd && !Terminators.Contains(Token)) {
-    for (;;) {
-      uint8_t t = Token;
-      ++count;
-      if (IsOperand(t)) {
-        EmitOperand(*list, t);
-      } else if (t == TokenOpen) {
-        stack.Push(TokenOpen);
-        ++depth;
-      } else if (t == TokenClose) {
-        for (uint8_t op = stack.Pop(); op != TokenOpen && op != TokenNone; op = stack.Pop())
-          emit(op);
-        --depth;
-      } else if (t == TokenEnd || Terminators.Contains(t)) {
-        if (t == TokenComma) --depth;
-        for (uint8_t op = stack.Pop(); op != TokenNone; op = stack.Pop()) {
-          if (op == TokenOpen) RaiseError(StatusParenthesisExpected);
-          emit(op);
-        }
-        if (t == TokenEnd && closesCall && --depth != 0) RaiseError(StatusParenthesisExpected);
-        if (list->ResultType() == TValueType::NoValue) RaiseError(StatusTypeMismatch);
-        break;
-      } else if (t == TokenAssign) {
-        if (count != 2) RaiseError(StatusAssignmentSyntaxError);
-        list->MakeAssignment();
-      } else if (IsOperatorToken(t)) {
-        if ((t == TokenPlus || t == TokenMinus) && StartsOperand(PrevToken))
-          t = t == TokenPlus ? TokenUnaryPlus : TokenNegate;
-        const int input = PrecedenceOf(t).Input;
-        for (;;) {
-          const uint8_t op = stack.Pop();
-          if (op == TokenNone || op == TokenOpen || PrecedenceOf(op).Stack < input) {
-            stack.Push(op);
-            break;
-          }
-          emit(op);
-        }
-        stack.Push(t);
-      } else {
-        RaiseError(StatusInvalidToken);
+// One expression being compiled: the formula's own, or one argument of a call.
+struct TKXParser::TPendingExpression {
+  TPendingExpression(TParserBase& Parser, std::unique_ptr<TCustomEvaluator> NewList,
+                     TTokenSet Ends)
+      : List(std::move(NewList)), Stack(Parser), Terminators(Ends),
+        ClosesCall(Ends.Contains(TokenClose)), Depth(ClosesCall ? 1 : 0) {}
+  std::unique_ptr<TCustomEvaluator> List;
+  TOperatorStack Stack;
+  TTokenSet Terminators;
+  bool ClosesCall;
+  int Depth;       // open parentheses, the call's own "(" included
+  int Count = 0;   // tokens taken
+};
+
+// A call whose arguments are being compiled; the innermost pending expression above it is
+// its next argument.
+struct TKXParser::TPendingCall {
+  explicit TPendingCall(const TFuncdef& Funcdef)
+      : Shape(Funcdef),
+        Terminators(Shape.ParamCount == 1 ? TTokenSet(TokenClose)
+                                          : TTokenSet(TokenComma, TokenClose)) {}
+  TCallShape Shape;
+  std::unique_ptr<TParamlist> Arguments = std::make_unique<TParamlist>();
+  TTokenSet Terminators;
+};
+
+// Calls[i] is compiled into Expressions[i]; while its arguments compile, Expressions[i + 1]
+// is the one under way.
+struct TKXParser::TWork {
+  std::vector<std::unique_ptr<TPendingExpression>> Expressions;
+  std::vector<std::unique_ptr<TPendingCall>> Calls;
+};
+
+void TKXParser::OpenExpression(TWork& Work, TTokenSet Terminators) {
+  Work.Expressions.push_back(
+      std::make_unique<TPendingExpression>(*this, NewList(), Terminators));
+}
+
+std::unique_ptr<TCustomEvaluator> TKXParser::ParseExpression(TTokenSet Terminators) {
+  TWork work;
+  OpenExpression(work, Terminators);
+  bool starting = true;  // the innermost expression has taken no token yet
+  for (;;) {
+    TPendingExpression& expression = *work.Expressions.back();
+    bool finished = false;
+    if (starting) {
+      starting = false;
+      finished = Token == TokenEnd || expression.Terminators.Contains(Token);
+    }
+    if (!finished) {
+      const TTokenOutcome outcome = TakeToken(work, expression);
+      if (outcome == TTokenOutcome::ArgumentOpened) {
+        starting = true;
+        continue;
       }
-      if (t == TokenClose && closesCall && depth == 0) break;  // closes the argument list
-      NextToken();
+      if (outcome == TTokenOutcome::Taken) continue;
+    }
+    std::unique_ptr<TCustomEvaluator> list = CloseExpression(expression);
+    work.Expressions.pop_back();
+    if (work.Expressions.empty()) return list;
+    // It was an argument of the innermost call.
+    AddArgument(*work.Calls.back(), std::move(list));
+    if (OpenArgumentOrCloseCall(work)) {
+      starting = true;
+    } else {
+      NextToken();  // past the call's ")", in the expression the call sits in
     }
   }
-  if (depth != 0) RaiseError(StatusParenthesisExpected);
+}
 
+TKXParser::TTokenOutcome TKXParser::TakeToken(TWork& Work, TPendingExpression& Expression) {
+  uint8_t t = Token;
+  ++Expression.Count;
+  auto emit = [&](uint8_t token) { Expression.List->AddOperator(OperatorCode(token)); };
+  if (t == TokenFunction) {
+    if (TokenData == 0) RaiseError(StatusInvalidFunction);
+    if (OpenCall(Work, *reinterpret_cast<const TFuncdef*>(TokenData)))
+      return TTokenOutcome::ArgumentOpened;
+  } else if (IsOperand(t)) {
+    EmitOperand(*Expression.List, t);
+  } else if (t == TokenOpen) {
+    Expression.Stack.Push(TokenOpen);
+    ++Expression.Depth;
+  } else if (t == TokenClose) {
+    for (uint8_t op = Expression.Stack.Pop(); op != TokenOpen && op != TokenNone;
+         op = Expression.Stack.Pop())
+      emit(op);
+    --Expression.Depth;
+  } else if (t == TokenEnd || Expression.Terminators.Contains(t)) {
+    if (t == TokenComma) --Expression.Depth;
+    for (uint8_t op = Expression.Stack.Pop(); op != TokenNone; op = Expression.Stack.Pop()) {
+      if (op == TokenOpen) RaiseError(StatusParenthesisExpected);
+      emit(op);
+    }
+    if (t == TokenEnd && Expression.ClosesCall && --Expression.Depth != 0)
+      RaiseError(StatusParenthesisExpected);
+    if (Expression.List->ResultType() == TValueType::NoValue) RaiseError(StatusTypeMismatch);
+    return TTokenOutcome::Finished;
+  } else if (t == TokenAssign) {
+    if (Expression.Count != 2) RaiseError(StatusAssignmentSyntaxError);
+    Expression.List->MakeAssignment();
+  } else if (IsOperatorToken(t)) {
+    if ((t == TokenPlus || t == TokenMinus) && StartsOperand(PrevToken))
+      t = t == TokenPlus ? TokenUnaryPlus : TokenNegate;
+    const int input = PrecedenceOf(t).Input;
+    for (;;) {
+      const uint8_t op = Expression.Stack.Pop();
+      if (op == TokenNone || op == TokenOpen || PrecedenceOf(op).Stack < input) {
+        Expression.Stack.Push(op);
+        break;
+      }
+      emit(op);
+    }
+    Expression.Stack.Push(t);
+  } else {
+    RaiseError(StatusInvalidToken);
+  }
+  // The ")" that closes the argument list ends the argument.
+  if (t == TokenClose && Expression.ClosesCall && Expression.Depth == 0)
+    return TTokenOutcome::Finished;
+  NextToken();
+  return TTokenOutcome::Taken;
+}
+
+std::unique_ptr<TCustomEvaluator> TKXParser::CloseExpression(TPendingExpression& Expression) {
+  if (Expression.Depth != 0) RaiseError(StatusParenthesisExpected);
+  std::unique_ptr<TCustomEvaluator> list = std::move(Expression.List);
   if (list->HasAssignment) {
     const TValueType source = list->ResultType();
     const TValueType target = list->TargetType();
@@ -231,6 +291,56 @@ std::unique_ptr<TCustomEvaluator> TKXParser::ParseExpression(TTokenSet Terminato
     if (source != target && target != TValueType::ANY) list->AddConversion(target);
   }
   return list;
+}
+
+bool TKXParser::OpenCall(TWork& Work, const TFuncdef& Funcdef) {
+  if (Work.Calls.size() >= static_cast<std::size_t>(MaxCallNesting))
+    RaiseError(StatusFormulaTooComplex);
+  auto call = std::make_unique<TPendingCall>(Funcdef);
+  if (NextToken() != TokenOpen) RaiseError(StatusParenthesisExpected);
+  NextToken();
+  if (call->Shape.ParamCount == 0) {
+    if (Token != TokenClose) RaiseError(StatusParenthesisExpected);
+    Work.Expressions.back()->List->AddCall(call->Shape.Proc, nullptr, call->Shape.ResultType);
+    return false;
+  }
+  Work.Calls.push_back(std::move(call));
+  return OpenArgumentOrCloseCall(Work);
+}
+
+void TKXParser::AddArgument(TPendingCall& Call, std::unique_ptr<TCustomEvaluator> Argument) {
+  const TValueType parameter = Call.Shape.Params[Call.Arguments->Count()];
+  const TValueType type = Argument->ResultType();
+  // The last argument ends on its ")" without the expression's own NoValue check; an ANY
+  // parameter would otherwise hand a function a value of no type.
+  if (type == TValueType::NoValue || !TypesCompatible(parameter, type))
+    RaiseError(StatusTypeMismatch);
+  if (type != parameter && parameter != TValueType::ANY)
+    Argument->AddResultConversion(parameter);
+  Call.Arguments->Add(std::move(Argument));
+  if (Token != TokenEnd && Token != TokenClose) NextToken();  // past the ","
+}
+
+bool TKXParser::OpenArgumentOrCloseCall(TWork& Work) {
+  TPendingCall& call = *Work.Calls.back();
+  if (Token != TokenEnd && Token != TokenClose &&
+      call.Arguments->Count() < call.Shape.ParamCount) {
+    OpenExpression(Work, call.Terminators);
+    return true;
+  }
+  if (Token == TokenClose) {
+    if (call.Arguments->Count() < call.Shape.MinArgs) RaiseError(StatusParameterExpected);
+  } else if (!call.Terminators.Contains(Token)) {
+    if (call.Arguments->Count() == call.Shape.ParamCount) call.Terminators.Remove(TokenComma);
+    RaiseError(call.Terminators == TTokenSet(TokenClose) ? StatusParenthesisExpected
+                                                         : StatusSyntaxError);
+  }
+  if (Token != TokenClose) RaiseError(StatusParenthesisExpected);
+  // The call is an operand of the expression it sits in, which goes on past its ")".
+  TPendingExpression& owner = *Work.Expressions.back();
+  owner.List->AddCall(call.Shape.Proc, std::move(call.Arguments), call.Shape.ResultType);
+  Work.Calls.pop_back();
+  return false;
 }
 
 void TKXParser::EmitOperand(TCustomEvaluator& List, uint8_t TokenCode) {
@@ -286,57 +396,10 @@ void TKXParser::EmitOperand(TCustomEvaluator& List, uint8_t TokenCode) {
       MakeDate(value.Get(), day);
       break;
     }
-    case TokenFunction:
-      if (TokenData == 0) RaiseError(StatusInvalidFunction);
-      ParseCall(List, *reinterpret_cast<const TFuncdef*>(TokenData));
-      return;
     default:  // an unresolved identifier, or an operand code only a hook produces
       RaiseError(TokenCode == TokenUnresolved ? StatusUnknownIdentifier : StatusInvalidToken);
   }
   AddValue(List, value);
-}
-
-void TKXParser::ParseCall(TCustomEvaluator& List, const TFuncdef& Funcdef) {
-  TCallDepthGuard guard(*this, CallDepth);
-  const TCallShape shape(Funcdef);
-  if (NextToken() != TokenOpen) RaiseError(StatusParenthesisExpected);
-  NextToken();
-  std::unique_ptr<TParamlist> arguments;
-  if (shape.ParamCount == 0) {
-    if (Token != TokenClose) RaiseError(StatusParenthesisExpected);
-  } else {
-    arguments = ParseArguments(shape.ParamCount, shape.MinArgs, shape.Params);
-    if (Token != TokenClose) RaiseError(StatusParenthesisExpected);
-  }
-  List.AddCall(shape.Proc, std::move(arguments), shape.ResultType);
-}
-
-std::unique_ptr<TParamlist> TKXParser::ParseArguments(uint8_t ParamCount, uint8_t MinArgs,
-                                                      const TValueType* Params) {
-  auto arguments = std::make_unique<TParamlist>();
-  TTokenSet terminators =
-      ParamCount == 1 ? TTokenSet(TokenClose) : TTokenSet(TokenComma, TokenClose);
-  while (Token != TokenEnd && Token != TokenClose && arguments->Count() < ParamCount) {
-    std::unique_ptr<TCustomEvaluator> argument = ParseExpression(terminators);
-    const TValueType parameter = Params[arguments->Count()];
-    const TValueType type = argument->ResultType();
-    // The last argument ends on its ")" without the expression's own NoValue check; an
-    // ANY parameter would otherwise hand a function a value of no type.
-    if (type == TValueType::NoValue || !TypesCompatible(parameter, type))
-      RaiseError(StatusTypeMismatch);
-    if (type != parameter && parameter != TValueType::ANY)
-      argument->AddResultConversion(parameter);
-    arguments->Add(std::move(argument));
-    if (Token != TokenEnd && Token != TokenClose) NextToken();  // past the ","
-  }
-  if (Token == TokenClose) {
-    if (arguments->Count() < MinArgs) RaiseError(StatusParameterExpected);
-  } else if (!terminators.Contains(Token)) {
-    if (arguments->Count() == ParamCount) terminators.Remove(TokenComma);
-    RaiseError(terminators == TTokenSet(TokenClose) ? StatusParenthesisExpected
-                                                    : StatusSyntaxError);
-  }
-  return arguments;
 }
 
 }  // namespace kx

@@ -48,16 +48,30 @@ class TKXParser : public TSymtabParser {
   std::unique_ptr<TCustomEvaluator> ParseExpression(TTokenSet Terminators);
 
  protected:
+  // Every operand but a function call.
   void EmitOperand(TCustomEvaluator& List, uint8_t Token);
-  // The function's name token is current; its closing ")" is current afterwards.
-  void ParseCall(TCustomEvaluator& List, const TFuncdef& Funcdef);
-  // One evaluator per argument, each converted to its parameter's type (ANY: kept).
-  std::unique_ptr<TParamlist> ParseArguments(uint8_t ParamCount, uint8_t MinArgs,
-                                             const TValueType* Params);
 
  private:
+  struct TPendingExpression;
+  struct TPendingCall;
+  struct TWork;
+  enum class TTokenOutcome { Taken, Finished, ArgumentOpened };
+
   std::unique_ptr<TCustomEvaluator> NewList();
-  int CallDepth = 0;  // function calls being compiled, outermost first
+  void OpenExpression(TWork& Work, TTokenSet Terminators);
+  // Takes the current token into the innermost expression: Taken (the next token is
+  // current), Finished (the token that ends it is current) or ArgumentOpened (a call
+  // began, and its first argument is now the innermost expression).
+  TTokenOutcome TakeToken(TWork& Work, TPendingExpression& Expression);
+  std::unique_ptr<TCustomEvaluator> CloseExpression(TPendingExpression& Expression);
+  // The function's name token is current. True when its first argument was opened; false
+  // when the call is complete, its ")" current.
+  bool OpenCall(TWork& Work, const TFuncdef& Funcdef);
+  // Converts the argument to its parameter's type (ANY: kept) and adds it to Call.
+  void AddArgument(TPendingCall& Call, std::unique_ptr<TCustomEvaluator> Argument);
+  // Opens the innermost call's next argument (true), or checks its argument list and adds
+  // the call to the expression it sits in (false, its ")" current).
+  bool OpenArgumentOrCloseCall(TWork& Work);
 };
 
 // Reads the formula from a buffer in memory that must outlive the compilation. No

@@ -10,7 +10,29 @@
 namespace kx {
 
 TParamlist::TParamlist() = default;
-TParamlist::~TParamlist() = default;
+
+// Destructors alone would free nested calls by recursing once per level. A work list takes
+// the arguments apart level by level instead, so a formula at the nesting limit is freed on
+// a small thread stack too.
+TParamlist::~TParamlist() {
+  std::vector<std::unique_ptr<TCustomEvaluator>> pending = std::move(Items);
+  while (!pending.empty()) {
+    const std::unique_ptr<TCustomEvaluator> argument = std::move(pending.back());
+    pending.pop_back();
+    if (argument == nullptr) continue;  // taken apart already by an outer list
+    for (const std::unique_ptr<TInstruction>& op : argument->Instructions) {
+      if (op->Arguments == nullptr) continue;
+      for (std::unique_ptr<TCustomEvaluator>& nested : op->Arguments->Items) {
+        if (nested == nullptr) continue;
+        try {
+          pending.push_back(std::move(nested));
+        } catch (...) {
+          // Out of memory: this one is freed the recursive way, with its own list.
+        }
+      }
+    }
+  }
+}
 
 void TParamlist::Add(std::unique_ptr<TCustomEvaluator> Argument) {
   Items.push_back(std::move(Argument));

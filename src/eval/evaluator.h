@@ -43,6 +43,9 @@ struct TInstruction {
   TOpcode Opcode;
   uint8_t Code = 0;            // opBinary, opUnary: operator code
   TValueType Type = TValueType::NoValue;  // opConvert: target; opCall: declared result
+  // Puts Constant's payload on an 8-byte boundary: a string it owns must be found by a
+  // leak checker in the host, which scans aligned words only.
+  uint8_t Lead[3] = {};
   TExprValue Constant;         // opPushConst, ConstantMark set
   TVariableRef Variable;       // opPushVar
   TFunctionProc Proc = nullptr;          // opCall
@@ -85,6 +88,7 @@ class THookSlot : public TVariableHook {
 };
 
 class TCustomEvaluator {
+  friend class TParamlist;  // frees nested argument lists without recursing
  public:
   TCustomEvaluator();
   virtual ~TCustomEvaluator();

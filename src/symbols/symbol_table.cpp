@@ -60,6 +60,7 @@ void TSymTab::ReleasePayload(TSymbolRecord& Record) {
     FreeValue(Record.Payload.Constant);
     InitValue(Record.Payload.Constant, TValueType::NoValue);
   }
+  Record.OwnedStorage = nullptr;
 }
 
 void TSymTab::Pin() {
@@ -127,6 +128,11 @@ int16_t TSymTab::AddEntry(uint8_t Kind, std::string_view Name, uint16_t Value,
   Work.Reserved = 0;
   Work.Value = Value;
   Work.Kind = Kind;
+  Work.OwnedStorage = nullptr;
+  const TExprValue& constant = Work.Payload.Constant;
+  if (Kind == KindConstant && (constant.Flags & FlagOwnsPayload) != 0 &&
+      (TypeOf(constant) == TValueType::String || TypeOf(constant) == TValueType::PChar))
+    Work.OwnedStorage = constant.Payload.Pointer;
   Work.Name = NewPasString(UpperCase(Name));
   try {
     Insert();

@@ -39,6 +39,9 @@ struct TSymbolRecord {
     TFuncdef* Funcdef;    // function
     TExprValue Constant;  // constant
   } Payload;
+  // The constant's string storage once more, on an aligned word: inside the packed record
+  // the pointer is not, and a leak checker in the host scans aligned words only.
+  const void* OwnedStorage;
 };
 
 // Enumeration callback: sees a copy of each record; clearing Continue ends the walk.

@@ -79,25 +79,34 @@ inline void FreeValue(TExprValue& Value) {
 }
 TValueType TypeFromLetter(char Letter);
 
+// A record placed so that its payload sits on an 8-byte boundary: an owning pointer in
+// it is then on an aligned word, the only kind a leak checker in the host scans.
+struct alignas(8) TAlignedRecord {
+  unsigned char Lead[6];
+  TExprValue Value;
+};
+static_assert(offsetof(TAlignedRecord, Value) + offsetof(TExprValue, Payload) == 8,
+              "the payload of an aligned record is 8-byte aligned");
+
 // Owns one record while C++ code holds it; Get() still hands out the plain ten-byte struct.
 class TOwnedValue {
  public:
   TOwnedValue() { Forget(); }
-  explicit TOwnedValue(const TExprValue& Source) { CopyValue(Value, Source); }
-  TOwnedValue(TOwnedValue&& Other) noexcept : Value(Other.Value) { Other.Forget(); }
+  explicit TOwnedValue(const TExprValue& Source) { CopyValue(Slot.Value, Source); }
+  TOwnedValue(TOwnedValue&& Other) noexcept { Slot.Value = Other.Slot.Value; Other.Forget(); }
   TOwnedValue(const TOwnedValue&) = delete;
   TOwnedValue& operator=(const TOwnedValue&) = delete;
   TOwnedValue& operator=(TOwnedValue&& Other) noexcept {
-    if (this != &Other) { FreeValue(Value); Value = Other.Value; Other.Forget(); }
+    if (this != &Other) { FreeValue(Slot.Value); Slot.Value = Other.Slot.Value; Other.Forget(); }
     return *this;
   }
-  ~TOwnedValue() { FreeValue(Value); }
-  TExprValue& Get() { return Value; }
-  const TExprValue& Get() const { return Value; }
-  TExprValue Release() { TExprValue out = Value; Forget(); return out; }  // caller frees it
+  ~TOwnedValue() { FreeValue(Slot.Value); }
+  TExprValue& Get() { return Slot.Value; }
+  const TExprValue& Get() const { return Slot.Value; }
+  TExprValue Release() { TExprValue out = Slot.Value; Forget(); return out; }  // caller frees it
  private:
-  void Forget() { InitValue(Value, TValueType::NoValue); }
-  TExprValue Value;
+  void Forget() { InitValue(Slot.Value, TValueType::NoValue); }
+  TAlignedRecord Slot;
 };
 
 }  // namespace kx
