@@ -185,13 +185,17 @@ struct TKXParser::TPendingCall {
 // Calls[i] is compiled into Expressions[i]; while its arguments compile, Expressions[i + 1]
 // is the one under way.
 struct TKXParser::TWork {
-  std::vector<std::unique_ptr<TPendingExpression>> Expressions;
-  std::vector<std::unique_ptr<TPendingCall>> Calls;
+  // Room for the usual few levels up front: two allocations for most formulas.
+  TWork() {
+    Expressions.reserve(4);
+    Calls.reserve(4);
+  }
+  std::vector<TPendingExpression> Expressions;  // growing moves them: hold no reference
+  std::vector<TPendingCall> Calls;              // ... across an OpenExpression or OpenCall
 };
 
 void TKXParser::OpenExpression(TWork& Work, TTokenSet Terminators) {
-  Work.Expressions.push_back(
-      std::make_unique<TPendingExpression>(*this, NewList(), Terminators));
+  Work.Expressions.emplace_back(*this, NewList(), Terminators);
 }
 
 std::unique_ptr<TCustomEvaluator> TKXParser::ParseExpression(TTokenSet Terminators) {
@@ -199,7 +203,7 @@ std::unique_ptr<TCustomEvaluator> TKXParser::ParseExpression(TTokenSet Terminato
   OpenExpression(work, Terminators);
   bool starting = true;  // the innermost expression has taken no token yet
   for (;;) {
-    TPendingExpression& expression = *work.Expressions.back();
+    TPendingExpression& expression = work.Expressions.back();
     bool finished = false;
     if (starting) {
       starting = false;
@@ -217,7 +221,7 @@ std::unique_ptr<TCustomEvaluator> TKXParser::ParseExpression(TTokenSet Terminato
     work.Expressions.pop_back();
     if (work.Expressions.empty()) return list;
     // It was an argument of the innermost call.
-    AddArgument(*work.Calls.back(), std::move(list));
+    AddArgument(work.Calls.back(), std::move(list));
     if (OpenArgumentOrCloseCall(work)) {
       starting = true;
     } else {
@@ -296,12 +300,12 @@ std::unique_ptr<TCustomEvaluator> TKXParser::CloseExpression(TPendingExpression&
 bool TKXParser::OpenCall(TWork& Work, const TFuncdef& Funcdef) {
   if (Work.Calls.size() >= static_cast<std::size_t>(MaxCallNesting))
     RaiseError(StatusFormulaTooComplex);
-  auto call = std::make_unique<TPendingCall>(Funcdef);
+  TPendingCall call(Funcdef);
   if (NextToken() != TokenOpen) RaiseError(StatusParenthesisExpected);
   NextToken();
-  if (call->Shape.ParamCount == 0) {
+  if (call.Shape.ParamCount == 0) {
     if (Token != TokenClose) RaiseError(StatusParenthesisExpected);
-    Work.Expressions.back()->List->AddCall(call->Shape.Proc, nullptr, call->Shape.ResultType);
+    Work.Expressions.back().List->AddCall(call.Shape.Proc, nullptr, call.Shape.ResultType);
     return false;
   }
   Work.Calls.push_back(std::move(call));
@@ -322,7 +326,7 @@ void TKXParser::AddArgument(TPendingCall& Call, std::unique_ptr<TCustomEvaluator
 }
 
 bool TKXParser::OpenArgumentOrCloseCall(TWork& Work) {
-  TPendingCall& call = *Work.Calls.back();
+  TPendingCall& call = Work.Calls.back();
   if (Token != TokenEnd && Token != TokenClose &&
       call.Arguments->Count() < call.Shape.ParamCount) {
     OpenExpression(Work, call.Terminators);
@@ -337,7 +341,7 @@ bool TKXParser::OpenArgumentOrCloseCall(TWork& Work) {
   }
   if (Token != TokenClose) RaiseError(StatusParenthesisExpected);
   // The call is an operand of the expression it sits in, which goes on past its ")".
-  TPendingExpression& owner = *Work.Expressions.back();
+  TPendingExpression& owner = Work.Expressions.back();
   owner.List->AddCall(call.Shape.Proc, std::move(call.Arguments), call.Shape.ResultType);
   Work.Calls.pop_back();
   return false;
