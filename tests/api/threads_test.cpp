@@ -25,6 +25,20 @@ void Twice(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
   Result->Payload.Float = 2 * x;
 }
 
+// A host variable H whose value is the callback data: each thread installs its own.
+int16_t FindHostVariable(const char* Name, uint8_t* Type, int32_t* Data, int32_t) {
+  if (std::strcmp(Name, "H") != 0) return 5;
+  *Type = 0;
+  *Data = 0;
+  return 1;
+}
+int16_t GetHostVariable(const char*, TExprValue* Value, int32_t, int32_t CallbackData) {
+  Value->Flags = 1;
+  Value->Type = 0;
+  Value->Payload.Integer = CallbackData;
+  return 1;
+}
+
 thread_local int FunctionsSeen = 0;
 void CountFunction(const char*, uint8_t, const char*, uint8_t, int32_t) { ++FunctionsSeen; }
 
@@ -86,6 +100,32 @@ void Worker(int Id, TFindings& Out) {
       Out.Expect(KXSETEXPRESSION(h, "YEAR({1/2/2003} + ROUND(RAND() * 10, 0))") == Ok, "dates");
       int32_t year = 0;
       Out.Expect(KXGETINTEGERRESULT(h, &year) == Ok && year == 2003, "date result");
+      // Formulas declared from formulas, records, re-parsing, error positions.
+      Out.Expect(KXPARSEADDVARIABLE(h, "P", "LENGTH('abcd') * 2") == Ok, "parse-add variable");
+      const std::string parsed = "PC" + tag;
+      Out.Expect(KXPARSEADDCONSTANT(parsed.c_str(), "SQRT(16)") == Ok, "parse-add constant");
+      Out.Expect(KXSETEXPRESSION(h, ("P + " + parsed).c_str()) == Ok, "parsed names");
+      TExprValue value;
+      Out.Expect(KXEVALUATEPRIM(h, &value) == Ok && value.Type == 3 &&
+                     value.Payload.Float == 12.0,
+                 "record result");
+      TExprValue copy = KXCOPYVALUE(&value);
+      KXFREEVALUE(&copy);
+      KXFREEVALUE(&value);
+      Out.Expect(KXREPARSEEXPRESSION(h) == Ok && KXGETRETURNTYPE(h) == 3, "reparse");
+      Out.Expect(KXGETEXPRESSION(h, text, 255) == Ok && text == "P + " + parsed, "text back");
+      Out.Expect(KXFREECONSTANT(parsed.c_str()) == Ok, "free parsed constant");
+      Out.Expect(KXSETEXPRESSION(h, "1 +") != Ok, "failing compile");
+      int16_t position = 0;
+      Out.Expect(KXGETERRORPOS(h, &position) == Ok && position > 0, "error position");
+      Out.Expect(KXFREEVARIABLE(h, "P") == Ok && KXFREEVARIABLELIST(h) == Ok, "free variables");
+      // The host's own variables, through callbacks of this handle.
+      Out.Expect(KXSETVARIABLECALLBACKS(h, &FindHostVariable, &GetHostVariable, nullptr,
+                                        Id * 100 + round) == Ok,
+                 "callbacks");
+      Out.Expect(KXSETEXPRESSION(h, "H + 1") == Ok, "host variable");
+      int32_t n = 0;
+      Out.Expect(KXGETINTEGERRESULT(h, &n) == Ok && n == Id * 100 + round + 1, "host value");
     }
     uint8_t type = 0;
     char text[256] = {};
