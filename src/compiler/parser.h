@@ -39,6 +39,7 @@ class TSymtabParser : public TParserBase {
   // Keeps the descriptors this compilation classifies names as alive while it runs,
   // whatever other threads unregister meanwhile.
   TSymTab* Pinned;
+  uint64_t PinTicket = 0;
 };
 
 class TKXParser : public TSymtabParser {

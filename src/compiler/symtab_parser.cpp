@@ -32,14 +32,14 @@ void ClassifyDefault(void*, TParserBase& Sender, const std::string& Name, uint8_
 
 // The defaults read SymTab when they run, so a parser may be pointed at another table.
 TSymtabParser::TSymtabParser() : SymTab(SymbolTable), Pinned(SymbolTable) {
-  if (Pinned != nullptr) Pinned->Pin();
+  if (Pinned != nullptr) PinTicket = Pinned->Pin();
   OnFindFunction.Proc = &FindFunctionDefault;
   OnFindConstant.Proc = &FindConstantDefault;
   OnClassifyIdentifier.Proc = &ClassifyDefault;
 }
 
 TSymtabParser::~TSymtabParser() {
-  if (Pinned != nullptr) Pinned->Unpin();
+  if (Pinned != nullptr) Pinned->Unpin(PinTicket);
 }
 
 }  // namespace kx

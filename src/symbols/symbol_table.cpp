@@ -35,20 +35,20 @@ std::string UpperCase(std::string_view Name) {
 TSymTab::TSymTab() : HashTable(17) { Work.Name = SharedEmptyString; }
 
 TSymTab::~TSymTab() {
-  Pins = 0;
+  ActivePins.clear();
   for (THashItem* item : Deferred) Release(item);
   Deferred.clear();
   DisposeAll();
-  for (TFuncdef* funcdef : Retired) delete funcdef;
+  for (const TRetired& retired : Retired) delete retired.Funcdef;
 }
 
 void TSymTab::ReleasePayload(TSymbolRecord& Record) {
   FreePasString(Record.Name);
   Record.Name = SharedEmptyString;
   if (Record.Kind == KindFunction) {
-    if (Pins > 0 && Record.Payload.Funcdef != nullptr) {
+    if (!ActivePins.empty() && Record.Payload.Funcdef != nullptr) {
       try {
-        Retired.push_back(Record.Payload.Funcdef);
+        Retired.push_back({Record.Payload.Funcdef, ++Clock});
       } catch (...) {
         // Out of memory: better a descriptor kept for good than one freed under a reader.
       }
@@ -63,18 +63,32 @@ void TSymTab::ReleasePayload(TSymbolRecord& Record) {
   Record.OwnedStorage = nullptr;
 }
 
-void TSymTab::Pin() {
+uint64_t TSymTab::Pin() {
   const auto hold = Hold();
-  // Reserved now, so retiring a descriptor later cannot fail for memory.
-  if (Pins == 0) Retired.reserve(Retired.size() + 16);
-  ++Pins;
+  ActivePins.push_back(++Clock);
+  return Clock;
 }
 
-void TSymTab::Unpin() {
+void TSymTab::Unpin(uint64_t Ticket) {
   const auto hold = Hold();
-  if (--Pins > 0) return;
-  for (TFuncdef* funcdef : Retired) delete funcdef;
-  Retired.clear();
+  for (std::size_t i = 0; i < ActivePins.size(); ++i) {
+    if (ActivePins[i] != Ticket) continue;
+    ActivePins[i] = ActivePins.back();
+    ActivePins.pop_back();
+    break;
+  }
+  // What was removed before the oldest pin still held began can be read by none.
+  uint64_t oldest = UINT64_MAX;
+  for (const uint64_t ticket : ActivePins) oldest = ticket < oldest ? ticket : oldest;
+  std::size_t kept = 0;
+  for (const TRetired& retired : Retired) {
+    if (retired.At < oldest) {
+      delete retired.Funcdef;
+    } else {
+      Retired[kept++] = retired;
+    }
+  }
+  Retired.resize(kept);
 }
 
 uint16_t TSymTab::FunctionCount() const {

@@ -61,11 +61,11 @@ class TSymTab : public HashTable {
   std::unique_lock<std::recursive_mutex> Hold() const {
     return std::unique_lock<std::recursive_mutex>(Lock);
   }
-  // While a pin is held, a removed function's descriptor is kept, not destroyed, until
-  // the last pin goes: a compilation holds one, so a descriptor it classified a name as
-  // stays readable when another thread unregisters the function meanwhile.
-  void Pin();
-  void Unpin();
+  // A removed function's descriptor is kept, not destroyed, until every pin taken before
+  // its removal is given back: a compilation holds one, so a descriptor it classified a
+  // name as stays readable when another thread unregisters the function meanwhile.
+  uint64_t Pin();
+  void Unpin(uint64_t Ticket);
 
   // 1, or 30 when an entry of any kind has the name; on 30 nothing is stored and the
   // caller keeps what it passed.
@@ -128,8 +128,13 @@ class TSymTab : public HashTable {
   uint16_t Counts[KindCount] = {};
   int Walks = 0;                        // enumerations in progress
   std::vector<THashItem*> Deferred;     // removed during a walk, released after it
-  int Pins = 0;
-  std::vector<TFuncdef*> Retired;       // removed while pinned, destroyed at the last unpin
+  struct TRetired {
+    TFuncdef* Funcdef;
+    uint64_t At;  // the clock when it was removed
+  };
+  uint64_t Clock = 0;                   // orders pins and removals
+  std::vector<uint64_t> ActivePins;     // the tickets of the pins held
+  std::vector<TRetired> Retired;        // removed while pins were held
   mutable std::recursive_mutex Lock;
 };
 

@@ -238,5 +238,28 @@ TEST_F(SymbolTableTest, CallbacksMayLookUpAddAndRemove) {
   EXPECT_EQ(Table.Count(KindKeyword), 6);
 }
 
+// A descriptor that another thread unregisters while a compilation holds it stays readable
+// until every pin taken before its removal is given back (the sanitizer build sees a read
+// of freed storage or a leak otherwise).
+TEST(SymbolTable, RemovedDescriptorsOutliveThePinsTakenBeforeTheirRemoval) {
+  TSymTab table;
+  ASSERT_EQ(table.AddFunction("F", 9000, NewFunction(9000)), StatusOk);
+  ASSERT_EQ(table.AddFunction("G", 9001, NewFunction(9001)), StatusOk);
+  const uint64_t first = table.Pin();
+  const TFuncdef* f = table.FindFunction("F");
+  ASSERT_NE(f, nullptr);
+  table.RemoveFunctionsById(9000);
+  EXPECT_EQ(table.FindFunction("F"), nullptr);
+  const uint64_t second = table.Pin();  // taken after F went: it cannot hold F
+  const TFuncdef* g = table.FindFunction("G");
+  ASSERT_NE(g, nullptr);
+  table.RemoveFunctionsById(9001);
+  table.Unpin(first);  // F may go now; G is held by the second pin
+  EXPECT_EQ(g->Id, 9001);
+  EXPECT_EQ(g->Proc, &Nothing);
+  table.Unpin(second);
+  EXPECT_EQ(table.FunctionCount(), 0);
+}
+
 }  // namespace
 }  // namespace kx
