@@ -12,6 +12,7 @@ void TBufParser::SetInput(const char* Source, std::size_t SourceLength) {
     throw EKXParserError(StatusFormulaTooComplex, 1);
   }
   Length = Source == nullptr ? 0 : static_cast<uint16_t>(SourceLength);
+  PinTable();  // from the first token, which may already name a function
   SetPosition(0);
   NextChar();
   NextToken();

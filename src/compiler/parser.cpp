@@ -199,6 +199,11 @@ void TKXParser::OpenExpression(TWork& Work, TTokenSet Terminators) {
 }
 
 std::unique_ptr<TCustomEvaluator> TKXParser::ParseExpression(TTokenSet Terminators) {
+  // The descriptors this compilation holds are needed no more once it ends, however.
+  struct TUnpin {
+    TKXParser& Parser;
+    ~TUnpin() { Parser.UnpinTable(); }
+  } unpin{*this};
   TWork work;
   OpenExpression(work, Terminators);
   bool starting = true;  // the innermost expression has taken no token yet

@@ -35,10 +35,14 @@ class TSymtabParser : public TParserBase {
   TSymtabParser& operator=(const TSymtabParser&) = delete;
   TSymTab* SymTab;  // not owned; null makes every default find nothing
 
+ protected:
+  // Keeps the descriptors a compilation classifies names as alive from reading its first
+  // token to its end, whatever other threads unregister meanwhile; pinning again renews.
+  void PinTable();
+  void UnpinTable();
+
  private:
-  // Keeps the descriptors this compilation classifies names as alive while it runs,
-  // whatever other threads unregister meanwhile.
-  TSymTab* Pinned;
+  TSymTab* Pinned = nullptr;
   uint64_t PinTicket = 0;
 };
 

@@ -31,15 +31,24 @@ void ClassifyDefault(void*, TParserBase& Sender, const std::string& Name, uint8_
 }  // namespace
 
 // The defaults read SymTab when they run, so a parser may be pointed at another table.
-TSymtabParser::TSymtabParser() : SymTab(SymbolTable), Pinned(SymbolTable) {
-  if (Pinned != nullptr) PinTicket = Pinned->Pin();
+TSymtabParser::TSymtabParser() : SymTab(SymbolTable) {
   OnFindFunction.Proc = &FindFunctionDefault;
   OnFindConstant.Proc = &FindConstantDefault;
   OnClassifyIdentifier.Proc = &ClassifyDefault;
 }
 
-TSymtabParser::~TSymtabParser() {
+TSymtabParser::~TSymtabParser() { UnpinTable(); }
+
+void TSymtabParser::PinTable() {
+  UnpinTable();
+  if (SymTab == nullptr) return;
+  PinTicket = SymTab->Pin();
+  Pinned = SymTab;
+}
+
+void TSymtabParser::UnpinTable() {
   if (Pinned != nullptr) Pinned->Unpin(PinTicket);
+  Pinned = nullptr;
 }
 
 }  // namespace kx

@@ -318,4 +318,33 @@ TEST(Limits, AMillionStringEvaluationsLeaveMemoryFlat) {
   EXPECT_GE(after - before, -16);
 }
 
+// Registering and unregistering host functions again and again, while handles live (one
+// compiled, one never), keeps memory flat: a removed descriptor waits only for
+// compilations that were running when it went.
+void Constant(uint8_t, TExprValue*, TExprValue* Result, int16_t*, int32_t) {
+  Result->Type = KX_FLOAT;
+  Result->Payload.Float = 1;
+}
+
+TEST(Limits, RegisteringAndUnregisteringLeavesMemoryFlat) {
+  THandle idle;
+  THandle used;
+  const auto cycle = [&] {
+    const int16_t id = KXREGISTERFUNCTION("CHURN", KX_FLOAT, "", 0, &Constant);
+    if (id < 9000) return false;
+    const bool compiled = KXSETEXPRESSION(used.Id, "CHURN() + 1") == Ok;
+    return KXUNREGISTERFUNCTION(id) == Ok && compiled;
+  };
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(cycle());
+  const long before = LiveAllocations();
+  for (int i = 0; i < 5000; ++i)  // host ids run out after about 23,000
+    if (!cycle()) FAIL() << "cycle " << i;
+  const long after = LiveAllocations();
+  void* volatile probe = ::operator new(16);
+  const bool counted = LiveAllocations() != after;
+  ::operator delete(probe);
+  if (!counted) GTEST_SKIP() << "allocations are not counted here";
+  EXPECT_LE(after - before, 16);
+}
+
 }  // namespace
