@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/api_support.h"
+#include "api_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api/api_support.h"
+#include "api_support.h"
 
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 

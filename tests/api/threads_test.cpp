@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/api_support.h"
+#include "api_support.h"
 
 namespace {
 
