@@ -51,19 +51,24 @@ int KindsOf(uint8_t Left, uint8_t Right) {
 }  // namespace
 
 // A call that can run on doubles: a built-in with a numeric form, a Float result, and
-// arguments that are each one Float constant or one bound Float variable.
+// arguments that are each one Float constant or one bound Float variable. Only arguments
+// of one push are lowered here: lowering nested calls would recurse once per level, and a
+// formula at the nesting limit must compile on a small thread stack.
 bool TCustomEvaluator::NumericCallOf(const TInstruction& Call) {
   if (Call.Type != TValueType::Float || NumericFormOf(Call.Proc) == nullptr) return false;
   if (Call.Arguments == nullptr || Call.Arguments->Count() == 0) return false;
   for (int i = 0; i < Call.Arguments->Count(); ++i) {
     TCustomEvaluator& argument = Call.Arguments->Item(i);
     if (argument.HasAssignment) return false;
-    if (!argument.ProgramReady) argument.Lower();
+    if (argument.Instructions.size() != 1) return false;
+    const TOpcode read = argument.Instructions[0]->Opcode;
+    if (read != opPushConst && read != opPushVar) return false;
+    if (!argument.ProgramReady) argument.Lower();  // one push: no call to lower below it
     const std::vector<TOp>& ops = argument.Program->Ops;
     if (ops.size() != 2) return false;
-    const TOp& read = ops[0];
-    const bool floatRead = (read.Code == OpPushValue && read.Value.Type == FloatType) ||
-                           (read.Code == OpPushOwn && read.Type == FloatType);
+    const TOp& first = ops[0];
+    const bool floatRead = (first.Code == OpPushValue && first.Value.Type == FloatType) ||
+                           (first.Code == OpPushOwn && first.Type == FloatType);
     if (!floatRead) return false;
   }
   return true;
