@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "eval/operator_rules.h"
-#include "eval/power.h"
 #include "platform/fpu.h"
+#include "value/power.h"
 #include "value/status.h"
 
 namespace kx {

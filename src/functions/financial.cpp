@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "eval/power.h"
+#include "value/power.h"
 #include "functions/annuity.h"
 #include "functions/builtin_table.h"
 #include "functions/builtins.h"

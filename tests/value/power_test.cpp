@@ -1,5 +1,5 @@
 // Power and its reduced-precision format.
-#include "eval/power.h"
+#include "value/power.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Power through the reduced-precision real format.
-#include "eval/power.h"
+#include "value/power.h"
 
 #include <cmath>
 
