@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "eval/operator_rules.h"
-#include "platform/fpu.h"
+#include "value/float_faults.h"
 #include "value/power.h"
 #include "value/status.h"
 

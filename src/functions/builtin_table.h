@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/fpu.h"
+#include "value/float_faults.h"
 #include "symbols/routines.h"
 #include "value/value.h"
 

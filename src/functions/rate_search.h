@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/fpu.h"
+#include "value/float_faults.h"
 #include "value/status.h"
 
 namespace kx {

@@ -1,6 +1,6 @@
 // The floating-point fault flags: faults of double (SSE) and long double (x87) work are
 // raised as their failure kinds and then cleared; underflow and inexact never fault.
-#include "platform/fpu.h"
+#include "value/float_faults.h"
 
 #include <gtest/gtest.h>
 
