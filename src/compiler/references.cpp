@@ -10,6 +10,7 @@
 #include "eval/evaluator.h"
 #include "platform/alphabet.h"
 #include "symbols/routines.h"
+#include "symbols/symbol_table.h"
 #include "value/ascii.h"
 
 namespace kx {

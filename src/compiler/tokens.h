@@ -1,29 +1,11 @@
-// Token codes of the formula language, shared by the tokenizer, the parser and the hooks.
+// Sets of token codes, for the parser's terminators; the codes are symbols/token_codes.h's.
 #pragma once
 
 #include <cstdint>
 
-#include "symbols/symbol_table.h"  // the keyword codes the symbol table classifies as
+#include "symbols/token_codes.h"
 
 namespace kx {
-
-// Codes a hook may also return; the parser rejects those it has no use for with 7.
-constexpr uint8_t TokenNone = 1;  // initial value; from a symbol scan: invalid character
-constexpr uint8_t TokenEnd = 3, TokenComma = 5, TokenColon = 6, TokenOpen = 8, TokenClose = 9,
-                  TokenCloseBracket = 11, TokenPlus = 12, TokenMinus = 13, TokenMultiply = 14,
-                  TokenDivide = 15, TokenPower = 16, TokenEqual = 17, TokenNotEqual = 18,
-                  TokenGreater = 19, TokenGreaterEqual = 20, TokenLess = 21,
-                  TokenLessEqual = 22, TokenNegate = 25, TokenUnaryPlus = 26,
-                  TokenAssign = 33, TokenTrue = 34, TokenFalse = 35, TokenUnresolved = 36,
-                  TokenVariable = 37, TokenBracketed = 39, TokenReal = 41, TokenInteger = 42,
-                  TokenString = 43, TokenDate = 44, TokenHash = 47, TokenCloseBrace = 50,
-                  TokenSemicolon = 51;
-// TokenLike 23, TokenNot 24, TokenAnd 28, TokenOr 29, TokenXor 30, TokenDiv 31, TokenMod 32,
-// TokenConstant 38 and TokenFunction 52 come with the symbol table.
-static_assert(TokenLike == 23 && TokenNot == 24 && TokenAnd == 28 && TokenOr == 29 &&
-                  TokenXor == 30 && TokenDiv == 31 && TokenMod == 32 && TokenConstant == 38 &&
-                  TokenFunction == 52,
-              "keyword codes are part of the token table");
 
 // A set of token codes (the terminators of an expression).
 class TTokenSet {

@@ -11,6 +11,7 @@
 
 #include "symbols/hash_table.h"
 #include "symbols/routines.h"
+#include "symbols/token_codes.h"
 #include "value/value.h"
 
 namespace kx {
@@ -23,10 +24,6 @@ constexpr uint8_t MaskAllKinds = 31;
 constexpr uint8_t KindBit(uint8_t Kind) { return static_cast<uint8_t>(1u << Kind); }
 
 constexpr std::size_t SignificantNameLength = 50;
-
-// Token codes the keywords classify as; the tokenizer owns the full code table.
-constexpr uint8_t TokenLike = 23, TokenNot = 24, TokenAnd = 28, TokenOr = 29, TokenXor = 30,
-                  TokenDiv = 31, TokenMod = 32, TokenConstant = 38, TokenFunction = 52;
 
 // One entry. The table owns Name, a function's descriptor and a constant's payload.
 struct TSymbolRecord {
