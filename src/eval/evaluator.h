@@ -18,6 +18,22 @@ namespace kx {
 
 class TCustomEvaluator;
 
+// The compiled arguments of one call, one evaluator per argument in order; owns them.
+class TParamlist {
+ public:
+  TParamlist();
+  ~TParamlist();
+  TParamlist(const TParamlist&) = delete;
+  TParamlist& operator=(const TParamlist&) = delete;
+
+  void Add(std::unique_ptr<TCustomEvaluator> Argument);
+  int Count() const { return static_cast<int>(Items.size()); }
+  TCustomEvaluator& Item(int Index) const { return *Items[static_cast<std::size_t>(Index)]; }
+
+ private:
+  std::vector<std::unique_ptr<TCustomEvaluator>> Items;
+};
+
 enum TOpcode : uint8_t {
   opPushConst = 1, opPushVar = 2, opCall = 3, opBinary = 4, opUnary = 5, opConvert = 7
 };

@@ -2,6 +2,7 @@
 #include "symbols/routines.h"
 
 #include <cstring>
+#include <memory>
 
 #include "resources/string_table.h"
 #include "symbols/symbol_table.h"

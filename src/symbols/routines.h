@@ -2,16 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "value/value.h"
 
 namespace kx {
 
-class TCustomEvaluator;
 class TSymTab;
 
 // The calling convention of every built-in and host function. Args holds ArgCount
@@ -59,22 +56,6 @@ class TFuncdef : public TRoutineBase {
 
   TFunctionProc Proc;
   TValueType ResultType;
-};
-
-// The compiled arguments of one call, one evaluator per argument in order; owns them.
-class TParamlist {
- public:
-  TParamlist();
-  ~TParamlist();
-  TParamlist(const TParamlist&) = delete;
-  TParamlist& operator=(const TParamlist&) = delete;
-
-  void Add(std::unique_ptr<TCustomEvaluator> Argument);
-  int Count() const { return static_cast<int>(Items.size()); }
-  TCustomEvaluator& Item(int Index) const { return *Items[static_cast<std::size_t>(Index)]; }
-
- private:
-  std::vector<std::unique_ptr<TCustomEvaluator>> Items;
 };
 
 // Creates the descriptor and enters it under Name: 1, or the table's refusal (30) with the
