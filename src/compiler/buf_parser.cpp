@@ -1,6 +1,11 @@
 // Reading the formula from a text buffer in memory.
 #include "compiler/parser.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "eval/evaluator.h"
+
 namespace kx {
 
 void TBufParser::SetInput(const char* Source, std::size_t SourceLength) {
@@ -16,6 +21,27 @@ void TBufParser::SetInput(const char* Source, std::size_t SourceLength) {
   SetPosition(0);
   NextChar();
   NextToken();
+}
+
+std::unique_ptr<TCustomEvaluator> TBufParser::CompileText(const char* Source,
+                                                         std::size_t SourceLength) {
+  if (Source == nullptr) SourceLength = 0;
+  SetInput(Source == nullptr ? "" : Source, SourceLength);
+  if (SourceLength == 0) throw EKXException(StatusSyntaxError);
+  return ParseExpression(TTokenSet());
+}
+
+int16_t TBufParser::FailurePosition() const {
+  try {
+    throw;
+  } catch (const EKXParserError& e) {
+    return e.Position;
+  } catch (...) {
+    const long long position =
+        static_cast<long long>(GetPosition()) - static_cast<long long>(TokenText.size());
+    return static_cast<int16_t>(std::clamp<long long>(
+        position, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+  }
 }
 
 void TBufParser::SetPosition(int32_t Pos) {

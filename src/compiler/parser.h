@@ -86,6 +86,12 @@ class TBufParser : public TKXParser {
   // Stores the buffer and reads the first token. Throws 54 for texts longer than
   // MaxFormulaLength, and whatever the first token raises.
   void SetInput(const char* Source, std::size_t SourceLength);
+  // The whole compilation of a formula text with the hooks set: SetInput, then the
+  // expression up to the end. A null or empty text is a syntax error (EKXException 2).
+  std::unique_ptr<TCustomEvaluator> CompileText(const char* Source, std::size_t SourceLength);
+  // Inside a catch: the position of the failure being handled, the parser's own for its
+  // errors, else just before the token that was being read when something else failed.
+  int16_t FailurePosition() const;
 
   void SetPosition(int32_t Pos) override;
   int32_t GetPosition() const override { return Position; }

@@ -46,9 +46,7 @@ std::unique_ptr<TCustomEvaluator> Compile(TBufParser& Parser, std::string_view T
     Parser.OnFindBracketed = {&FindScratch, Variables};
   }
   Parser.OnCreateList = {&CreateScratchList, Variables};
-  Parser.SetInput(Text.data(), Text.size());
-  if (Text.empty()) throw EKXException(StatusSyntaxError);
-  return Parser.ParseExpression(TTokenSet());
+  return Parser.CompileText(Text.data(), Text.size());
 }
 
 }  // namespace
@@ -82,15 +80,7 @@ TRunResult CompileAndRun(std::string_view Text, TScratchVariables* Variables) {
       list = Compile(parser, Text, Variables);
     } catch (...) {
       result.Status = StatusOfCurrentException();
-      try {
-        throw;
-      } catch (const EKXParserError& error) {
-        result.ErrorPos = error.Position;
-      } catch (...) {
-        // Failures without a position point just before the token being read.
-        result.ErrorPos = static_cast<int16_t>(parser.GetPosition() -
-                                               static_cast<int32_t>(parser.TokenText.size()));
-      }
+      result.ErrorPos = parser.FailurePosition();
       return result;
     }
   }

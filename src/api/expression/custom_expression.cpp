@@ -1,31 +1,9 @@
 // Compiling, evaluating and typing a formula, with every failure turned into a status.
 #include "api/expression/custom_expression.h"
 
-#include <algorithm>
-#include <limits>
-
 namespace kx {
 
 namespace {
-
-int16_t ClampPosition(long long Position) {
-  return static_cast<int16_t>(std::clamp<long long>(Position, std::numeric_limits<int16_t>::min(),
-                                                    std::numeric_limits<int16_t>::max()));
-}
-
-// The position of the failure being handled: the parser's own for its errors, else just
-// before the token that was being read when something else failed.
-int16_t FailurePosition(const TBufParser* Parser) {
-  try {
-    throw;
-  } catch (const EKXParserError& e) {
-    return e.Position;
-  } catch (...) {
-    if (Parser == nullptr) return -1;
-    return ClampPosition(static_cast<long long>(Parser->GetPosition()) -
-                         static_cast<long long>(Parser->TokenText.size()));
-  }
-}
 
 template <class TSlot, class THook>
 void CopyIfSet(TSlot& Slot, const THook& Hook) {
@@ -78,10 +56,7 @@ void TCustomExpression::Compile(const char* Source, std::size_t Length) {
   CopyIfSet(Parser->OnFindBracketed, OnFindBracketed);
   CopyIfSet(Parser->OnScanChar, OnScanChar);
   try {
-    if (Source == nullptr) Length = 0;
-    Parser->SetInput(Source == nullptr ? "" : Source, Length);
-    if (Length == 0) throw EKXException(StatusSyntaxError);
-    std::unique_ptr<TCustomEvaluator> compiled = Parser->ParseExpression(TTokenSet());
+    std::unique_ptr<TCustomEvaluator> compiled = Parser->CompileText(Source, Length);
     std::string text(Source, Length);
     Evaluator = std::move(compiled);
     CopyIfSet(Evaluator->OnGetVariable, OnGetVariable);
@@ -91,7 +66,7 @@ void TCustomExpression::Compile(const char* Source, std::size_t Length) {
     Evaluator->Prepare();
     Text = std::move(text);
   } catch (...) {
-    ErrorPos = FailurePosition(Parser.get());
+    ErrorPos = Parser->FailurePosition();
     ForgetFormula();  // the previous formula goes too: nothing half-valid stays behind
     if (RecordFailure()) throw;  // the parser stays for the next compilation
   }
