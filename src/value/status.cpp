@@ -1,8 +1,6 @@
 // The failure-to-code table shared by the exported boundary and the expression object.
 #include "value/status.h"
 
-#include <new>
-
 #include "resources/string_table.h"
 
 namespace kx {
@@ -37,11 +35,12 @@ int16_t StatusOfCurrentException() noexcept {
     return StatusOutOfRange;
   } catch (const EIntOverflow&) {
     return StatusIntegerOverflow;
-  } catch (const std::bad_alloc&) {
-    // Exhausted memory is no code of its own; the host learns that the operation failed.
-    return StatusFormulaTooComplex;
   } catch (...) {
-    return StatusFloatError;
+    // Exhausted memory, and any failure without a kind above (a standard library's
+    // length_error, an exception a host callback let through), has no code of its own: the
+    // host learns that the operation was given up, never a floating-point error it did not
+    // cause.
+    return StatusFormulaTooComplex;
   }
 }
 

@@ -97,7 +97,8 @@ TEST(HostFunctions, FailuresOfTheHostNeverEscape) {
   TRegistered thrower("THROWER", KX_FLOAT, "", 0, &HostThrow);
   TRegistered garbage("GARBAGE", KX_FLOAT, "", 0, &HostGarbage);
   THandle handle;
-  EXPECT_NE(Compute(handle.Id, "THROWER()").Status, Ok);
+  // An exception without a code of its own is 54, never a floating-point error (21).
+  EXPECT_EQ(Compute(handle.Id, "THROWER()").Status, FormulaTooComplex);
   Compute(handle.Id, "GARBAGE()");  // whatever it reports, the library stays up
   EXPECT_EQ(Compute(handle.Id, "1+1").Text, "2");
 }

@@ -57,8 +57,11 @@ INSTANTIATE_TEST_SUITE_P(Table, FailureKinds, ::testing::Values(
     TKindCase{"range", [] { throw ERangeError(); }, StatusOutOfRange},
     TKindCase{"integer overflow", [] { throw EIntOverflow(); }, StatusIntegerOverflow},
     TKindCase{"memory", [] { throw std::bad_alloc(); }, StatusFormulaTooComplex},
-    TKindCase{"foreign", [] { throw std::runtime_error("host"); }, StatusFloatError},
-    TKindCase{"not an exception", [] { throw 42; }, StatusFloatError}));
+    // A failure without a kind of its own is no floating-point error: it reads as the
+    // operation given up, like exhausted memory.
+    TKindCase{"foreign", [] { throw std::runtime_error("host"); }, StatusFormulaTooComplex},
+    TKindCase{"length", [] { throw std::length_error("string"); }, StatusFormulaTooComplex},
+    TKindCase{"not an exception", [] { throw 42; }, StatusFormulaTooComplex}));
 
 }  // namespace
 }  // namespace kx
