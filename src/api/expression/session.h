@@ -87,7 +87,9 @@ class TSession : public TExpression {
   int16_t DropVariable(const char* Name);
   void DropVariables();
   int16_t VariableCount() const { return static_cast<int16_t>(Variables.size()); }
-  static int16_t FitToType(TExprValue& Value, TValueType Type);
+  // Value converted to Type for a store; throws EKXException 10 for a type it cannot take
+  // and EConvertError (32) for a value that does not convert, numbers out of range included.
+  static void FitToType(TExprValue& Value, TValueType Type);
 
   // Held by every exported call while it works on this handle: a host callback or host
   // function reached from inside the call must not destroy the handle under it.

@@ -48,22 +48,21 @@ TSessionVar* TSession::FindOwnVariable(std::string_view Name) {
   return index < 0 ? nullptr : Variables[static_cast<std::size_t>(index)].get();
 }
 
-int16_t TSession::FitToType(TExprValue& Value, TValueType Type) {
+void TSession::FitToType(TExprValue& Value, TValueType Type) {
   // An ANY variable takes a value of any type a formula computes with, unconverted.
-  if (Type == TValueType::ANY)
-    return IsStorableType(Value.Type) ? StatusOk : StatusTypeMismatch;
-  if (!TypesCompatible(TypeOf(Value), Type)) return StatusTypeMismatch;
-  if (TypeOf(Value) == Type) return StatusOk;
+  if (Type == TValueType::ANY) {
+    if (!IsStorableType(Value.Type)) throw EKXException(StatusTypeMismatch);
+    return;
+  }
+  if (!TypesCompatible(TypeOf(Value), Type)) throw EKXException(StatusTypeMismatch);
+  if (TypeOf(Value) == Type) return;
   // A number too large for an Integer variable fails like text that is no number: the
   // store is a conversion, whatever the arithmetic underneath reports.
   try {
     ConvertValue(Value, Type);
-  } catch (const EConvertError&) {
-    return StatusConversionError;
   } catch (const EMathError&) {
-    return StatusConversionError;
+    throw EConvertError();
   }
-  return StatusOk;
 }
 
 int16_t TSession::NewVariable(const char* Name, uint8_t Type) {
@@ -94,8 +93,7 @@ int16_t TSession::StoreVariable(const char* Name, TExprValue& Value) {
       variable->Value() = Value;
       return StatusOk;
     }
-    const int16_t status = FitToType(work, variable->Type());
-    if (status != StatusOk) return status;
+    FitToType(work, variable->Type());
     AdoptStored(work, Value);
     variable->Replace(work);
     return StatusOk;
@@ -107,11 +105,9 @@ int16_t TSession::StoreVariable(const char* Name, TExprValue& Value) {
   if (status != StatusOk) return status;
   if (type == static_cast<uint8_t>(TValueType::NoValue)) return StatusMissingVariable;
   if (!IsVariableType(type)) return StatusTypeMismatch;
-  status = FitToType(work, static_cast<TValueType>(type));
-  if (status == StatusOk) {
-    status = SetVarCallback == nullptr ? StatusMissingVariable
-                                       : SetVarCallback(Name, &work, cookie, CallbackData);
-  }
+  FitToType(work, static_cast<TValueType>(type));  // a throw leaves the caller's record alone
+  status = SetVarCallback == nullptr ? StatusMissingVariable
+                                     : SetVarCallback(Name, &work, cookie, CallbackData);
   FreeValue(work);  // a conversion's own result, if any; the host copied what it keeps
   if (status == StatusOk) FreeValue(Value);
   return status;
@@ -128,11 +124,7 @@ int16_t TSession::StoreVariableText(const char* Name, const char* ValueText) {
   if (type == TValueType::NoValue) return Status;
   TOwnedValue value;
   const std::string_view text(ValueText, strnlen(ValueText, MaxStringLength));
-  try {
-    TextToValue(value.Get(), type, text);
-  } catch (const EConvertError&) {
-    return StatusConversionError;
-  }
+  TextToValue(value.Get(), type, text);
   if (SetVarCallback != nullptr) {
     // Host cookies are 32 bits wide; an own variable's reference does not fit one.
     const int32_t cookie = FoundLocal ? 0 : static_cast<int32_t>(data);
