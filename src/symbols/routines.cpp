@@ -23,18 +23,24 @@ TRoutineBase::TRoutineBase(const char* SignatureText, int MinArgsValue) {
   SetSignature(SignatureText, MinArgsValue);
 }
 
-void TRoutineBase::SetSignature(const char* SignatureText, int MinArgsValue) {
+int16_t SignatureStatus(const char* SignatureText, int MinArgsValue) {
   // Reading one letter past the limit is enough to refuse: a host string is never
   // scanned further than that.
   const std::size_t length =
       SignatureText == nullptr ? 0 : strnlen(SignatureText, MaxArguments + 1);
   // No call passes more than 16 arguments, so a longer signature could never be used.
   if (length > MaxArguments || MinArgsValue < 0 || length < static_cast<std::size_t>(MinArgsValue))
-    throw EKXException(StatusOutOfRange);
+    return StatusOutOfRange;
   for (std::size_t i = 0; i < length; ++i)
-    if (TypeFromLetter(SignatureText[i]) == TValueType::NoValue)
-      throw EKXException(StatusInvalidType);
-  Letters.assign(SignatureText == nullptr ? "" : SignatureText, length);
+    if (TypeFromLetter(SignatureText[i]) == TValueType::NoValue) return StatusInvalidType;
+  return StatusOk;
+}
+
+void TRoutineBase::SetSignature(const char* SignatureText, int MinArgsValue) {
+  const int16_t status = SignatureStatus(SignatureText, MinArgsValue);
+  if (status != StatusOk) throw EKXException(status);
+  if (SignatureText == nullptr) SignatureText = "";
+  Letters.assign(SignatureText, strnlen(SignatureText, MaxArguments));
   MinArgsStored = static_cast<uint8_t>(MinArgsValue);
 }
 
@@ -52,11 +58,14 @@ std::string TRoutineBase::CanonicalSignature() const {
 
 namespace {
 
+// Only the twelve value types can be a result; anything else would reach the operators
+// as a type without a handler.
+bool IsResultType(TValueType Type) {
+  return static_cast<uint8_t>(Type) <= static_cast<uint8_t>(TValueType::ANY);
+}
+
 TValueType CheckedResultType(TValueType Type) {
-  // Only the twelve value types can be a result; anything else would reach the
-  // operators as a type without a handler.
-  if (static_cast<uint8_t>(Type) > static_cast<uint8_t>(TValueType::ANY))
-    throw EKXException(StatusInvalidType);
+  if (!IsResultType(Type)) throw EKXException(StatusInvalidType);
   return Type;
 }
 
@@ -73,6 +82,10 @@ int16_t RegisterFunction(TSymTab& Table, uint16_t Id, std::string_view Name,
                          TValueType ResultType, const char* Signature, int MinArgs,
                          TFunctionProc Proc) {
   if (Proc == nullptr) return StatusInvalidFunction;
+  // The descriptor's refusals, in the order it would throw them, as the statuses they are.
+  if (!IsResultType(ResultType)) return StatusInvalidType;
+  const int16_t signature = SignatureStatus(Signature, MinArgs);
+  if (signature != StatusOk) return signature;
   auto funcdef = std::make_unique<TFuncdef>(Proc, ResultType, Signature, MinArgs);
   funcdef->Id = Id;
   const int16_t status = Table.AddFunction(Name, Id, funcdef.get());

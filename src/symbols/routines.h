@@ -23,12 +23,16 @@ constexpr uint8_t MaxArguments = 16;
 // Ids handed to host functions start here; built-in ids are their name's string id.
 constexpr uint16_t FirstHostId = 9000;
 
+// 1 when SignatureText (null: none) and MinArgsValue make a valid signature, else the
+// status it is refused with: 19 for fewer letters than MinArgs (or MinArgs negative) or
+// more than 16 letters, 33 for a letter that names no type.
+int16_t SignatureStatus(const char* SignatureText, int MinArgsValue);
+
 // Parameter types as signature letters, one per parameter ("IBCFSPZOKDLA", any case);
 // the parameters after the first MinArgs are optional.
 class TRoutineBase {
  public:
-  // Throws EKXException: 19 when the signature has fewer letters than MinArgs (or MinArgs
-  // is negative) or more than 16 letters; 33 for a letter that names no type.
+  // Throws EKXException with SignatureStatus's refusal.
   TRoutineBase(const char* SignatureText, int MinArgsValue);
   virtual ~TRoutineBase() = default;
 
@@ -58,9 +62,10 @@ class TFuncdef : public TRoutineBase {
   TValueType ResultType;
 };
 
-// Creates the descriptor and enters it under Name: 1, or the table's refusal (30) with the
-// descriptor destroyed; 13 for a null Proc (or, in the second form, when the library's
-// table does not exist). The descriptor's own refusals (19, 33) are thrown as EKXException.
+// Creates the descriptor and enters it under Name: 1, or the status it is refused with,
+// nothing stored: 13 for a null Proc (or, in the second form, when the library's table
+// does not exist), 33 for a result type outside 0..11, SignatureStatus's refusal, the
+// table's (30).
 int16_t RegisterFunction(TSymTab& Table, uint16_t Id, std::string_view Name,
                          TValueType ResultType, const char* Signature, int MinArgs,
                          TFunctionProc Proc);
@@ -74,8 +79,7 @@ void RegisterBuiltin(uint16_t Id, TValueType ResultType, const char* Signature, 
 
 // A host function under the next host id. Every call advances the counter, also one that
 // then fails. Returns the id (9000 upward), or 30 for a name in use, 13 for a null Proc,
-// 19 once the ids no longer fit a 16-bit signed result; throws 19 and 33 as
-// RegisterFunction does.
+// 19 once the ids no longer fit a 16-bit signed result, or RegisterFunction's refusal.
 int16_t RegisterHostFunction(std::string_view Name, TValueType ResultType,
                              const char* Signature, int MinArgs, TFunctionProc Proc);
 // Removes every function registered under Id from the library's table.

@@ -88,8 +88,13 @@ TEST(RegisterFunction, EntersTheDescriptorOrRefuses) {
               StatusDuplicateIdentifier) << name;
   EXPECT_EQ(RegisterFunction(table, 9000, "NULLPROC", TValueType::Float, "f", 1, nullptr),
             StatusInvalidFunction);
-  EXPECT_THROW(RegisterFunction(table, 9000, "BAD", TValueType::Float, "f", 2, &Other),
-               EKXException);
+  // The descriptor's refusals are statuses too, in the order the descriptor checks them.
+  EXPECT_EQ(RegisterFunction(table, 9000, "BAD", TValueType::Float, "f", 2, &Other),
+            StatusOutOfRange);
+  EXPECT_EQ(RegisterFunction(table, 9000, "BAD", TValueType::Float, "x", 0, &Other),
+            StatusInvalidType);
+  EXPECT_EQ(RegisterFunction(table, 9000, "BAD", static_cast<TValueType>(12), "x", 9, &Other),
+            StatusInvalidType);
   EXPECT_EQ(table.FunctionCount(), 1);
   EXPECT_EQ(table.FindFunction("SIN")->Proc, &Nothing);
 }
@@ -118,7 +123,7 @@ TEST_F(LibraryTable, HostIdsAdvanceAlsoOnFailure) {
   ASSERT_GE(first, static_cast<int16_t>(FirstHostId));
   EXPECT_EQ(RegisterHostFunction("SIN", TValueType::Float, "f", 1, &Other),
             StatusDuplicateIdentifier);
-  EXPECT_THROW(RegisterHostFunction("BAD", TValueType::Float, "ff", 3, &Other), EKXException);
+  EXPECT_EQ(RegisterHostFunction("BAD", TValueType::Float, "ff", 3, &Other), StatusOutOfRange);
   // A null procedure is refused before it takes an id.
   EXPECT_EQ(RegisterHostFunction("NULLPROC", TValueType::Float, "f", 1, nullptr),
             StatusInvalidFunction);
