@@ -201,17 +201,10 @@ void CheckGrammar(const TBufParser& Owner, const std::vector<TOccurrence>& Names
   parser.OnFindConstant = Owner.OnFindConstant;
   parser.OnScanChar = Owner.OnScanChar;
   try {
-    parser.SetInput(Text, Length);
-    if (Length == 0) throw EKXException(StatusSyntaxError);
-    parser.ParseExpression(TTokenSet());
-  } catch (const EKXParserError& e) {
-    Result.Status = e.Code;
-    Result.ErrorPos = e.Position;
+    parser.CompileText(Text, Length);
   } catch (...) {  // the evaluator's and the conversions' failures too, as compiling records them
     Result.Status = StatusOfCurrentException();
-    const long long position = static_cast<long long>(parser.GetPosition()) -
-                               static_cast<long long>(parser.TokenText.size());
-    Result.ErrorPos = static_cast<int16_t>(std::clamp<long long>(position, -1, 32767));
+    Result.ErrorPos = std::max<int16_t>(-1, parser.FailurePosition());
   }
 }
 
