@@ -89,12 +89,6 @@ bool StartsOperand(uint8_t Previous) {
          Previous == TokenComma || Previous == TokenOpen;
 }
 
-// Types a variable may have in a formula.
-bool IsVariableType(TValueType Type) {
-  const uint8_t code = static_cast<uint8_t>(Type);
-  return code <= 4 || (code >= 9 && code <= 11);
-}
-
 // Pending operators and open parentheses of one expression, over the bottom marker.
 class TOperatorStack {
  public:

@@ -16,6 +16,11 @@ enum class TValueType : uint8_t {
   Object = 7, Class = 8, Date = 9, BOOL = 10, ANY = 11, NoValue = 14
 };
 
+// Types a variable may have, a formula's or a handle's own: every type but Pointer, PChar,
+// Object and Class.
+constexpr bool IsVariableType(uint8_t Code) { return Code <= 4 || (Code >= 9 && Code <= 11); }
+constexpr bool IsVariableType(TValueType Type) { return IsVariableType(static_cast<uint8_t>(Type)); }
+
 constexpr uint8_t FlagOwnsPayload = 1;
 constexpr uint8_t FlagConstantMark = 4;
 

@@ -49,9 +49,6 @@ struct TSessionVar {
   int Position = 0;  // in the handle's list, kept by its name index
 };
 
-// The types a formula can read as a variable: Integer to String, Date, BOOL and ANY.
-inline bool IsVariableType(uint8_t Type) { return Type <= 4 || (Type >= 9 && Type <= 11); }
-
 // A handle holds at most this many own variables.
 constexpr int MaxVariables = 32767;
 
