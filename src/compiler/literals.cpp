@@ -1,29 +1,14 @@
 // Number and date literal values.
 #include "compiler/literals.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
-#include <cmath>
 #include <string>
 
+#include "value/ascii.h"
 #include "value/conversions.h"
 #include "value/status.h"
 #include "value/value.h"
 
 namespace kx {
-
-namespace {
-
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
-
-// Formulas read the same in every locale, so numbers are parsed under the C locale.
-locale_t CLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
-
-}  // namespace
 
 bool DecimalValue(std::string_view Text, double& Value) {
   // Only the shape the number scanner produces is a literal; strtod alone would also take
@@ -44,13 +29,7 @@ bool DecimalValue(std::string_view Text, double& Value) {
     if (exponentDigits == 0) return false;
   }
   if (i != Text.size()) return false;
-  const locale_t locale = CLocale();
-  if (locale == static_cast<locale_t>(nullptr)) return false;
-  const std::string text(Text);
-  const double value = strtod_l(text.c_str(), nullptr, locale);
-  if (std::isinf(value)) return false;  // beyond the double range
-  Value = value;
-  return true;
+  return ReadPlainNumber(std::string(Text), Value);
 }
 
 bool DateLiteralValue(std::string_view Text, double& Value) {

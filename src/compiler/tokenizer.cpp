@@ -12,7 +12,6 @@ namespace {
 
 constexpr char EndChar = '\xFF';  // CurrentChar past the end, and the end token's text
 
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
 bool IsBlank(char C) { return C == '\t' || C == '\n' || C == '\r' || C == ' '; }
 

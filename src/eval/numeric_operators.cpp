@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "eval/operator_rules.h"
+#include "value/conversions.h"
 #include "value/float_faults.h"
 #include "value/power.h"
 #include "value/status.h"
@@ -31,11 +32,6 @@ bool CheckedComparison(uint8_t Code, double L, double R) {
 
 }  // namespace
 
-int32_t TruncToInt32(double X) {
-  if (!(X > -2147483649.0 && X < 2147483648.0)) throw EInvalidOp();
-  return static_cast<int32_t>(X);
-}
-
 TOwnedValue IntegerRules(uint8_t Code, int32_t Left, int32_t Right) {
   switch (Code) {
     // Formed in floating point, so a product beyond 32 bits is not wrapped first.
@@ -55,7 +51,7 @@ TOwnedValue IntegerRules(uint8_t Code, int32_t Left, int32_t Right) {
 
 TOwnedValue FloatRules(uint8_t Code, double Left, double Right) {
   switch (Code) {
-    case OpMod: return IntegerRules(OpMod, TruncToInt32(Left), TruncToInt32(Right));
+    case OpMod: return IntegerRules(OpMod, TruncateToInteger(Left), TruncateToInteger(Right));
     case OpPower: return Float(Power(Left, Right));
     case OpDivide:
       if (Right == 0) throw EKXException(StatusDivisionByZero);

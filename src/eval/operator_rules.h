@@ -144,10 +144,6 @@ KX_ALWAYS_INLINE int32_t SignExtended(uint8_t B) { return static_cast<int8_t>(B)
 // Every combination the rules do not list is this failure (status 10).
 [[noreturn]] void TypeMismatch();
 
-// A double truncated toward zero to 32 bits; NaN or a value outside the range is an
-// invalid floating-point operation (25) rather than undefined behaviour.
-int32_t TruncToInt32(double X);
-
 // The families' rules on operands already taken to the family's kind; Code is one the
 // family gives a type for.
 TOwnedValue IntegerRules(uint8_t Code, int32_t Left, int32_t Right);

@@ -2,6 +2,7 @@
 #include "eval/operators.h"
 
 #include "eval/operator_rules.h"
+#include "value/conversions.h"
 #include "value/status.h"
 
 namespace kx {
@@ -49,7 +50,7 @@ void ApplyUnary(uint8_t Code, TExprValue& Operand) {
       Operand.Payload.Boolean = Operand.Payload.Boolean == 0 ? 1 : 0;
     } else if (type == TValueType::Float) {
       // The bits of the truncated value are complemented: NOT 2.7 is -3.0.
-      Operand.Payload.Float = ~TruncToInt32(Operand.Payload.Float);
+      Operand.Payload.Float = ~TruncateToInteger(Operand.Payload.Float);
     }
   } else if (Code == OpNegate) {
     if (type == TValueType::Integer) {

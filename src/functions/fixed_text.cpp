@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "value/ascii.h"
+
 namespace kx {
 namespace {
 
@@ -30,7 +32,7 @@ TDecimal Reduce(double Magnitude) {
   int count = 0;
   const char* p = text;
   for (; *p != 'e' && *p != '\0'; ++p)
-    if (*p >= '0' && *p <= '9' && count < SignificantDigits) d.Digits[count++] = *p;
+    if (IsDigit(*p) && count < SignificantDigits) d.Digits[count++] = *p;
   while (count < SignificantDigits) d.Digits[count++] = '0';
   d.Exponent = *p == 'e' ? std::atoi(p + 1) : 0;
   return d;

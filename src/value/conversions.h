@@ -50,7 +50,13 @@ std::string FloatToText(double X);
 std::string ShortDateText(double X);
 std::string LongTimeText(double X);
 
-// X truncated toward zero; EInvalidOp (status 25) when the result does not fit in 32 bits.
+// Text, already of the shape digits, an optional "." and an optional exponent after "e",
+// read with "." as the decimal point whatever the process's locale. False when it is
+// beyond the double range (or the C locale cannot be had); a value too small reads as 0.
+bool ReadPlainNumber(const std::string& Text, double& Value);
+
+// X truncated toward zero, the one truncation to 32 bits; NaN or a result that does not
+// fit is an invalid operation (EInvalidOp, status 25), never undefined behaviour.
 int32_t TruncateToInteger(double X);
 
 }  // namespace kx

@@ -66,7 +66,7 @@ class TTextScanner {
     SkipBlanks();
     std::size_t digits = 0;
     Value = 0;
-    while (Pos < Text.size() && Text[Pos] >= '0' && Text[Pos] <= '9') {
+    while (Pos < Text.size() && IsDigit(Text[Pos])) {
       if (++digits > 4) return false;
       Value = Value * 10 + (Text[Pos++] - '0');
     }

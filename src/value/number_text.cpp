@@ -6,6 +6,7 @@
 #include <locale.h>
 
 #include "platform/regional.h"
+#include "value/ascii.h"
 #include "value/conversions.h"
 #include "value/status.h"
 
@@ -16,8 +17,6 @@ namespace {
 constexpr int SignificantDigits = 15;
 // The number rule reads no further than this.
 constexpr std::size_t NumberTextLength = 63;
-
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
 int HexDigit(char C) {
   if (IsDigit(C)) return C - '0';
@@ -129,12 +128,19 @@ double TextToFloat(std::string_view Text) {
   while (i < text.size() && text[i] == ' ') ++i;
   if (i != text.size()) throw EConvertError();
 
-  const locale_t c = CLocale();
-  if (c == static_cast<locale_t>(0)) throw EConvertError();
-  const double value = strtod_l(plain.c_str(), nullptr, c);
-  // Overflow is out of range; underflow to a tiny or zero value never fails.
-  if (std::isinf(value)) throw EConvertError();
+  double value;
+  if (!ReadPlainNumber(plain, value)) throw EConvertError();
   return value;
+}
+
+bool ReadPlainNumber(const std::string& Text, double& Value) {
+  const locale_t c = CLocale();
+  if (c == static_cast<locale_t>(0)) return false;
+  const double value = strtod_l(Text.c_str(), nullptr, c);
+  // Overflow is out of range; underflow to a tiny or zero value never fails.
+  if (std::isinf(value)) return false;
+  Value = value;
+  return true;
 }
 
 int32_t TruncateToInteger(double X) {
