@@ -6,8 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "value/float_faults.h"
+#include "functions/builtin_ids.h"
 #include "symbols/routines.h"
+#include "value/float_faults.h"
 #include "value/value.h"
 
 namespace kx {

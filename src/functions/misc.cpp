@@ -74,14 +74,14 @@ void ChooseProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*
 
 // Row order is registration order: never sort.
 constexpr TBuiltinRow MiscRows[] = {
-    {7103, TValueType::String, "ai", 1, &StrProc},
-    {7007, TValueType::Integer, "c", 1, &CodeProc},
-    {7021, TValueType::Integer, "c", 1, &CodeProc},
-    {7017, TValueType::String, "i", 1, &CharProc},
-    {7118, TValueType::Float, "s", 1, &ValProc},
-    {7056, TValueType::Boolean, "i", 1, &IsOddProc},
-    {7055, TValueType::Boolean, "i", 1, &IsEvenProc},
-    {7019, TValueType::ANY, "iaaaaaaaaaaaaaaa", 2, &ChooseProc},
+    {BuiltinStr, TValueType::String, "ai", 1, &StrProc},
+    {BuiltinAsc, TValueType::Integer, "c", 1, &CodeProc},
+    {BuiltinCode, TValueType::Integer, "c", 1, &CodeProc},
+    {BuiltinChar, TValueType::String, "i", 1, &CharProc},
+    {BuiltinVal, TValueType::Float, "s", 1, &ValProc},
+    {BuiltinIsodd, TValueType::Boolean, "i", 1, &IsOddProc},
+    {BuiltinIseven, TValueType::Boolean, "i", 1, &IsEvenProc},
+    {BuiltinChoose, TValueType::ANY, "iaaaaaaaaaaaaaaa", 2, &ChooseProc},
 };
 
 }  // namespace
