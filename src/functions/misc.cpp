@@ -12,27 +12,23 @@
 namespace kx {
 namespace {
 
-// The text of any value; numbers take the fixed-point form when decimals are given.
+// The text of any value as the library writes values (ValueToText), with STR's own rules:
+// numbers take the fixed-point form when decimals are given, a BOOL reads as a truth value
+// (its low byte), a date as its date alone, and pointers, objects and classes have none.
 std::string TextOf(const TExprValue& Value, const TExprValue* Decimals) {
   switch (TypeOf(Value)) {
     case TValueType::Integer:
       if (Decimals != nullptr) return FixedText(Value.Payload.Integer, Decimals->Payload.Integer);
-      return std::to_string(Value.Payload.Integer);
+      break;
     case TValueType::Float:
       if (Decimals != nullptr) return FixedText(Value.Payload.Float, Decimals->Payload.Integer);
-      return ValueToText(Value);
-    case TValueType::Boolean:
-    case TValueType::BOOL:  // only the low byte counts, for BOOL too
-      return Value.Payload.Raw[0] != 0 ? TrueText : FalseText;
-    case TValueType::Char:
-      return std::string(1, static_cast<char>(Value.Payload.Char));
-    case TValueType::String:
-      return std::string(TPasView(Value.Payload.String).View());
-    case TValueType::Date:
-      return DateToText(Value.Payload.Float);
-    default:  // pointers, objects and classes have no text
-      return std::string();
+      break;
+    case TValueType::BOOL: return Value.Payload.Raw[0] != 0 ? TrueText : FalseText;
+    case TValueType::Date: return DateToText(Value.Payload.Float);
+    case TValueType::Boolean: case TValueType::Char: case TValueType::String: break;
+    default: return std::string();
   }
+  return ValueToText(Value);
 }
 
 void StrProc(uint8_t ArgCount, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
