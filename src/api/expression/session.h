@@ -55,6 +55,8 @@ inline bool IsVariableType(uint8_t Type) { return Type <= 4 || (Type >= 9 && Typ
 // A handle holds at most this many own variables.
 constexpr int MaxVariables = 32767;
 
+struct TColumnSet;  // api/columns.h
+
 class TSession : public TExpression {
  public:
   explicit TSession(int32_t UserDataValue);
@@ -111,6 +113,7 @@ class TSession : public TExpression {
   KXGetVarCallback GetVarCallback = nullptr;
   KXSetVarCallback SetVarCallback = nullptr;
   KXEnumCallback EnumCallback = nullptr;
+  std::shared_ptr<TColumnSet> Columns;  // host columns bound to own variables, or null
 
  private:
   static TSessionVar* OwnVariableAt(intptr_t VarData);

@@ -1,0 +1,324 @@
+// Lowering a numeric instruction list to block operations, and running them. Every value
+// is a double: Integer values are held exactly, and each operation either gives what the
+// general rules give for that row or marks the row for them.
+#include "eval/block_program.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "eval/operators.h"
+#include "platform/fpu.h"
+
+#if defined(__GNUC__)
+#define KX_BLOCK_INLINE inline __attribute__((always_inline))
+#else
+#define KX_BLOCK_INLINE inline
+#endif
+
+namespace kx {
+
+namespace {
+
+enum TBlockOperator : uint8_t {
+  Add, Subtract, Multiply, Divide, AddWrapping, SubtractWrapping,
+  Equal, NotEqual, Greater, GreaterEqual, Less, LessEqual
+};
+
+constexpr uint8_t IntegerType = static_cast<uint8_t>(TValueType::Integer);
+constexpr uint8_t FloatType = static_cast<uint8_t>(TValueType::Float);
+constexpr uint8_t BooleanType = static_cast<uint8_t>(TValueType::Boolean);
+
+// Integer + and - wrap to 32 bits; the exact sum of two of them is a double.
+KX_BLOCK_INLINE double Wrapped(double X) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(X)));
+}
+
+// One row of an operator; Good is false where the general rules must decide: a result
+// outside the finite range (an overflow, NaN, a division by zero) or a comparison with NaN.
+template <int Operator>
+KX_BLOCK_INLINE double Element(double L, double R, bool& Good) {
+  double x;
+  switch (Operator) {
+    case Add: x = L + R; break;
+    case Subtract: x = L - R; break;
+    case Multiply: x = L * R; break;
+    case Divide: x = L / R; break;  // a zero divisor gives no finite quotient: marked
+    case AddWrapping: Good = true; return Wrapped(L + R);
+    case SubtractWrapping: Good = true; return Wrapped(L - R);
+    default:
+      Good = L == L && R == R;
+      switch (Operator) {
+        case Equal: return L == R ? 1.0 : 0.0;
+        case NotEqual: return L != R ? 1.0 : 0.0;
+        case Greater: return L > R ? 1.0 : 0.0;
+        case GreaterEqual: return L >= R ? 1.0 : 0.0;
+        case Less: return L < R ? 1.0 : 0.0;
+        default: return L <= R ? 1.0 : 0.0;
+      }
+  }
+  Good = std::fabs(x) < DBL_MAX;
+  return x;
+}
+
+// An operand of a block operation: a row per element, or one value for every row.
+struct TOperand {
+  const double* Rows = nullptr;
+  double Value = 0;
+  bool Scalar = false;
+};
+
+template <int Operator, bool LeftScalar, bool RightScalar>
+void Kernel(const TOperand& Left, const TOperand& Right, double* Out, double* Redo,
+            int Count) {
+  const double* left = Left.Rows;
+  const double* right = Right.Rows;
+  const double leftValue = Left.Value, rightValue = Right.Value;
+  for (int i = 0; i < Count; ++i) {
+    bool good;
+    Out[i] = Element<Operator>(LeftScalar ? leftValue : left[i],
+                               RightScalar ? rightValue : right[i], good);
+    // A select rather than an or of integers: it vectorizes with doubles alone.
+    Redo[i] = good ? Redo[i] : 1.0;
+  }
+}
+
+template <int Operator>
+void ApplyKernel(const TOperand& Left, const TOperand& Right, double* Out, double* Redo,
+                 int Count) {
+  if (Left.Scalar) {
+    Kernel<Operator, true, false>(Left, Right, Out, Redo, Count);
+  } else if (Right.Scalar) {
+    Kernel<Operator, false, true>(Left, Right, Out, Redo, Count);
+  } else {
+    Kernel<Operator, false, false>(Left, Right, Out, Redo, Count);
+  }
+}
+
+using TKernel = void (*)(const TOperand&, const TOperand&, double*, double*, int);
+constexpr TKernel Kernels[] = {
+    &ApplyKernel<Add>, &ApplyKernel<Subtract>, &ApplyKernel<Multiply>,
+    &ApplyKernel<Divide>, &ApplyKernel<AddWrapping>, &ApplyKernel<SubtractWrapping>,
+    &ApplyKernel<Equal>, &ApplyKernel<NotEqual>, &ApplyKernel<Greater>,
+    &ApplyKernel<GreaterEqual>, &ApplyKernel<Less>, &ApplyKernel<LessEqual>};
+
+double ScalarElement(uint8_t Operator, double L, double R, bool& Good) {
+  switch (Operator) {
+    case Add: return Element<Add>(L, R, Good);
+    case Subtract: return Element<Subtract>(L, R, Good);
+    case Multiply: return Element<Multiply>(L, R, Good);
+    case Divide: return Element<Divide>(L, R, Good);
+    case AddWrapping: return Element<AddWrapping>(L, R, Good);
+    case SubtractWrapping: return Element<SubtractWrapping>(L, R, Good);
+    case Equal: return Element<Equal>(L, R, Good);
+    case NotEqual: return Element<NotEqual>(L, R, Good);
+    case Greater: return Element<Greater>(L, R, Good);
+    case GreaterEqual: return Element<GreaterEqual>(L, R, Good);
+    case Less: return Element<Less>(L, R, Good);
+    default: return Element<LessEqual>(L, R, Good);
+  }
+}
+
+bool IsNumber(uint8_t Type) { return Type == IntegerType || Type == FloatType; }
+
+}  // namespace
+
+struct TBlockProgram::TOp {
+  enum TKind : uint8_t { Load, Constant, Binary, Negate, NegateWrapping };
+  TKind Kind = Constant;
+  uint8_t Operator = 0;
+  uint8_t Type = 0;  // Load: the variable's declared type
+  double Number = 0;
+  TBlockSource Source;
+};
+
+TBlockProgram::~TBlockProgram() = default;
+
+std::unique_ptr<TBlockProgram> TBlockProgram::Lower(const TCustomEvaluator& List,
+                                                    const TBlockResolver& Resolve) {
+  if (List.HasAssignment || List.InstructionCount() == 0) return nullptr;
+  std::unique_ptr<TBlockProgram> program(new TBlockProgram());
+  uint8_t types[EvaluationStackSize];
+  bool computed[EvaluationStackSize];
+  int depth = 0, deepest = 0;
+  for (int index = 0; index < List.InstructionCount(); ++index) {
+    const TInstruction& instruction = *List.Instruction(index);
+    TOp op;
+    switch (instruction.Opcode) {
+      case opPushConst: {
+        const TExprValue& constant = instruction.Constant;
+        if (!IsNumber(constant.Type) || depth == EvaluationStackSize) return nullptr;
+        op.Kind = TOp::Constant;
+        op.Number = constant.Type == IntegerType ? constant.Payload.Integer
+                                                 : constant.Payload.Float;
+        types[depth] = constant.Type;
+        computed[depth++] = false;
+        break;
+      }
+      case opPushVar: {
+        const uint8_t type = static_cast<uint8_t>(instruction.Variable.Type);
+        if (!IsNumber(type) || depth == EvaluationStackSize) return nullptr;
+        op.Kind = TOp::Load;
+        op.Type = type;
+        op.Source = Resolve(instruction.Variable);
+        // A Float column would have to be converted to an Integer variable, by rules of
+        // its own: left to the general path.
+        if (op.Source.Kind == TBlockSource::None ||
+            (op.Source.Kind == TBlockSource::FloatColumn && type != FloatType) ||
+            (op.Source.Kind == TBlockSource::Record && op.Source.Value == nullptr))
+          return nullptr;
+        types[depth] = type;
+        computed[depth++] = false;
+        break;
+      }
+      case opBinary: {
+        if (depth < 2) return nullptr;
+        const uint8_t left = types[depth - 2], right = types[depth - 1];
+        if (!IsNumber(left) || !IsNumber(right)) return nullptr;
+        const bool integers = left == IntegerType && right == IntegerType;
+        uint8_t result = FloatType;
+        switch (instruction.Code) {
+          case OpAdd: op.Operator = integers ? AddWrapping : Add; break;
+          case OpSubtract: op.Operator = integers ? SubtractWrapping : Subtract; break;
+          case OpMultiply: op.Operator = Multiply; break;
+          case OpDivide: op.Operator = Divide; break;
+          default:
+            if (instruction.Code < OpEqual || instruction.Code > OpLessEqual) return nullptr;
+            op.Operator = static_cast<uint8_t>(Equal + (instruction.Code - OpEqual));
+            break;
+        }
+        if (integers && (instruction.Code == OpAdd || instruction.Code == OpSubtract))
+          result = IntegerType;
+        if (instruction.Code >= OpEqual) result = BooleanType;
+        op.Kind = TOp::Binary;
+        --depth;
+        types[depth - 1] = result;
+        computed[depth - 1] = true;
+        break;
+      }
+      case opUnary: {
+        if (depth < 1 || !IsNumber(types[depth - 1])) return nullptr;
+        if (instruction.Code == OpPlus) continue;  // changes nothing
+        if (instruction.Code != OpNegate) return nullptr;
+        op.Kind = types[depth - 1] == IntegerType ? TOp::NegateWrapping : TOp::Negate;
+        break;
+      }
+      default:
+        return nullptr;
+    }
+    program->Ops.push_back(op);
+    if (depth > deepest) deepest = depth;
+  }
+  // A result an operator made has the header bytes of a made record; a lone constant or
+  // variable would carry its own.
+  if (depth != 1 || !computed[0]) return nullptr;
+  program->Result = static_cast<TValueType>(types[0]);
+  // Left uninitialised: every row a run reads it has written first.
+  program->Scratch.reset(new double[static_cast<std::size_t>(deepest) * BlockRows]);
+  return program;
+}
+
+bool TBlockProgram::Run(int64_t First, int Count, double* Values, double* Redo) {
+  for (int i = 0; i < Count; ++i) Redo[i] = 0;
+  auto markAll = [&] {
+    for (int i = 0; i < Count; ++i) Redo[i] = 1.0;
+    return true;
+  };
+  TOperand stack[EvaluationStackSize];
+  int depth = 0;
+  const std::size_t lastOp = Ops.size() - 1;
+  for (std::size_t index = 0; index < Ops.size(); ++index) {
+    const TOp& op = Ops[index];
+    // Entry d works in block d of Scratch when it cannot point at its rows elsewhere.
+    double* slot = Scratch.get() + static_cast<std::size_t>(depth) * BlockRows;
+    switch (op.Kind) {
+      case TOp::Constant:
+        stack[depth++] = {nullptr, op.Number, true};
+        break;
+      case TOp::Load: {
+        const TBlockSource& source = op.Source;
+        if (source.Kind == TBlockSource::Record) {
+          // Read as the general rules read it: a record of another type is theirs.
+          if (source.Value->Type != op.Type) return markAll();
+          double x;
+          if (op.Type == IntegerType) {
+            int32_t n;
+            std::memcpy(&n, &source.Value->Payload, sizeof n);
+            x = n;
+          } else {
+            std::memcpy(&x, &source.Value->Payload, sizeof x);
+          }
+          stack[depth++] = {nullptr, x, true};
+          break;
+        }
+        const unsigned char* row = source.Data + First * source.Stride;
+        if (source.Kind == TBlockSource::FloatColumn) {
+          if (source.Stride == sizeof(double) &&
+              reinterpret_cast<uintptr_t>(row) % alignof(double) == 0) {
+            stack[depth++] = {reinterpret_cast<const double*>(row), 0, false};
+            break;
+          }
+          for (int i = 0; i < Count; ++i) std::memcpy(&slot[i], row + i * source.Stride, 8);
+        } else if (source.Stride == sizeof(int32_t) &&
+                   reinterpret_cast<uintptr_t>(row) % alignof(int32_t) == 0) {
+          const int32_t* numbers = reinterpret_cast<const int32_t*>(row);
+          for (int i = 0; i < Count; ++i) slot[i] = numbers[i];
+        } else {
+          for (int i = 0; i < Count; ++i) {
+            int32_t n;
+            std::memcpy(&n, row + i * source.Stride, sizeof n);
+            slot[i] = n;
+          }
+        }
+        stack[depth++] = {slot, 0, false};
+        break;
+      }
+      case TOp::Binary: {
+        const TOperand right = stack[--depth];
+        TOperand& left = stack[depth - 1];
+        if (left.Scalar && right.Scalar) {
+          bool good;
+          left.Value = ScalarElement(op.Operator, left.Value, right.Value, good);
+          if (!good) return markAll();
+          break;
+        }
+        double* out = index == lastOp ? Values : slot - 2 * BlockRows;
+        Kernels[op.Operator](left, right, out, Redo, Count);
+        left = {out, 0, false};
+        break;
+      }
+      case TOp::Negate:
+      case TOp::NegateWrapping: {
+        TOperand& operand = stack[depth - 1];
+        const bool wrapping = op.Kind == TOp::NegateWrapping;
+        if (operand.Scalar) {
+          operand.Value = wrapping ? Wrapped(-operand.Value) : operand.Value * -1.0;
+          break;
+        }
+        double* out = index == lastOp ? Values : slot - BlockRows;
+        const double* in = operand.Rows;
+        if (wrapping) {
+          for (int i = 0; i < Count; ++i) out[i] = Wrapped(-in[i]);
+        } else {
+          for (int i = 0; i < Count; ++i) out[i] = in[i] * -1.0;
+        }
+        operand = {out, 0, false};
+        break;
+      }
+    }
+  }
+  const TOperand& result = stack[0];
+  if (result.Scalar) {
+    for (int i = 0; i < Count; ++i) Values[i] = result.Value;
+  } else if (result.Rows != Values) {
+    std::memcpy(Values, result.Rows, sizeof(double) * static_cast<std::size_t>(Count));
+  }
+  // The general rules clear the flags before they test them; a later reader that does not
+  // still finds them as the row-by-row runs would have left them.
+  ClearFloatFaults();
+  double any = 0;
+  for (int i = 0; i < Count; ++i) any += Redo[i];
+  return any != 0;
+}
+
+}  // namespace kx
