@@ -336,6 +336,7 @@ std::string RandomFormula(std::mt19937& Random) {
 int16_t EvaluateRow(int32_t Handle, const TTable& T, int Row, TExprValue& Result) {
   KXFREEVALUE(&Result);
   std::memset(&Result, 0, sizeof Result);
+  Result.Flags = KX_OWNS_PAYLOAD;  // the NoValue record a failed evaluation hands out
   Result.Type = KX_NOVALUE;
   int16_t status = KXSETINTEGERVARIABLE(Handle, "I", T.I[Row]);
   if (status == Ok) status = KXSETFLOATVARIABLE(Handle, "F", T.F[Row]);

@@ -1,6 +1,7 @@
 """Finding and loading libkxeval, the C prototypes, and the one lock around every call."""
 
 import ctypes
+import ctypes.util
 import os
 import threading
 from pathlib import Path
@@ -43,6 +44,12 @@ def _find():
             except OSError as error:
                 raise LibraryNotFoundError(
                     f"{candidate} exists but cannot be loaded: {error}") from None
+    installed = ctypes.util.find_library("kxeval")  # the system's library search
+    if installed:
+        try:
+            return ctypes.CDLL(installed), installed
+        except OSError:
+            pass
     raise LibraryNotFoundError(
         "libkxeval.so not found: KEXLA_LIBRARY is not set, and the library is neither "
         f"beside the kexla package ({_PACKAGE_DIR}, {_PACKAGE_DIR.parent}) nor in the "
