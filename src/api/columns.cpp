@@ -174,7 +174,7 @@ int32_t TRowSink::WriteBlock(int32_t Index, int Count, TValueType Type, const do
                              const double* Redo, int16_t* Statuses) {
   int32_t failed = 0;
   for (int i = 0; i < Count; ++i) {
-    if (Redo[i] != 0) continue;
+    if (Redo != nullptr && Redo[i] != 0) continue;
     TOwnedValue value;
     if (Type == TValueType::Integer) {
       MakeInteger(value.Get(), static_cast<int32_t>(Values[i]));
@@ -236,14 +236,16 @@ int32_t EvaluateRows(TSession& Session, int32_t First, int32_t Count, TRowSink& 
     const int32_t index = static_cast<int32_t>(start - First);
     double* target = Sink.BlockTarget(index, program->ResultType());
     double* results = target != nullptr ? target : values;
-    if (program->Run(start, count, results, redo)) {
+    const bool someRedo = program->Run(start, count, results, redo);
+    if (someRedo) {
       for (int i = 0; i < count; ++i)
         if (redo[i] != 0) runRow(start + i);
     }
-    if (redo[count - 1] == 0) last = StatusOk;
+    if (!someRedo || redo[count - 1] == 0) last = StatusOk;
     // As after evaluating row by row, the variables hold the last row.
     if (start + count == end) StoreRow(columns, end - 1);
-    failed += Sink.WriteBlock(index, count, program->ResultType(), results, redo,
+    failed += Sink.WriteBlock(index, count, program->ResultType(), results,
+                              someRedo ? redo : nullptr,
                               Statuses == nullptr ? nullptr : Statuses + index);
   }
   // ... and the handle records its status.

@@ -38,8 +38,8 @@ class TRowSink {
   // Writes one row evaluated by the general rules (Value is NoValue unless Status is 1);
   // returns the row's status, which may be the sink's own (a result of another type).
   virtual int16_t Write(int32_t Index, int16_t Status, TOwnedValue& Value) = 0;
-  // Writes the rows of a block run whose Redo is zero: each a record of Type made from
-  // its double, status 1. Returns how many of them failed, their statuses in Statuses
+  // Writes the rows of a block run whose Redo is zero (every row when Redo is null): each
+  // a record of Type made from its double, status 1. Returns how many of them failed, their statuses in Statuses
   // (when not null); the others' statuses are set to 1.
   // Where a block run may put the results of rows [Index, Index + Count) of Type itself,
   // so that WriteBlock has nothing to copy; null when they must go through Values.

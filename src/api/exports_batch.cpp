@@ -71,13 +71,20 @@ class TNumberSink : public kx::TRowSink {
   int32_t WriteBlock(int32_t Index, int Count, TValueType Type, const double* Values,
                      const double* Redo, int16_t* Statuses) override {
     if (Type != Wanted) return TRowSink::WriteBlock(Index, Count, Type, Values, Redo, Statuses);
-    if (Statuses != nullptr)
+    if (Statuses != nullptr && Redo == nullptr) {
+      for (int i = 0; i < Count; ++i) Statuses[i] = StatusOk;
+    } else if (Statuses != nullptr) {
       for (int i = 0; i < Count; ++i) Statuses[i] = Redo[i] == 0 ? StatusOk : Statuses[i];
+    }
     if (Base == nullptr) return 0;
     unsigned char* row = Base + Index * Stride;
     if (Values == reinterpret_cast<const double*>(row)) return 0;  // written in place
+    if (Redo == nullptr && Type == TValueType::Boolean && Stride == 1) {
+      for (int i = 0; i < Count; ++i) row[i] = Values[i] != 0 ? 1 : 0;
+      return 0;
+    }
     for (int i = 0; i < Count; ++i, row += Stride) {
-      if (Redo[i] != 0) continue;
+      if (Redo != nullptr && Redo[i] != 0) continue;
       if (Type == TValueType::Float) {
         std::memcpy(row, &Values[i], sizeof(double));
       } else if (Type == TValueType::Integer) {

@@ -102,6 +102,107 @@ constexpr TKernel Kernels[] = {
     &ApplyKernel<Equal>, &ApplyKernel<NotEqual>, &ApplyKernel<Greater>,
     &ApplyKernel<GreaterEqual>, &ApplyKernel<Less>, &ApplyKernel<LessEqual>};
 
+// The same operators two rows at a time (a vector of the base instruction set), for a block that is expected to be clean:
+// false as soon as one row is not, and the block is then run again row-marking.
+#if defined(__GNUC__)
+typedef double TVector __attribute__((vector_size(16)));
+typedef int64_t TMask __attribute__((vector_size(16)));
+
+KX_BLOCK_INLINE TVector LoadVector(const double* P) {
+  TVector v;
+  std::memcpy(&v, P, sizeof v);
+  return v;
+}
+
+// All-ones lanes where a result is strictly inside the finite range.
+KX_BLOCK_INLINE TMask Ordinary(TVector X) {
+  const TVector magnitude = reinterpret_cast<TVector>(reinterpret_cast<TMask>(X) &
+                                                       INT64_MAX);
+  const TVector largest = {DBL_MAX, DBL_MAX};
+  return magnitude < largest;
+}
+
+// Good keeps all-ones lanes only while every row so far needs no general rule: and-ing
+// masks stays in vector registers where or-ing their complements does not.
+template <int Operator>
+KX_BLOCK_INLINE TVector VectorElement(TVector L, TVector R, TMask& Good, TVector& Unordered) {
+  const TMask one = reinterpret_cast<TMask>(TVector{1.0, 1.0});
+  TVector x;
+  switch (Operator) {
+    case Add: x = L + R; break;
+    case Subtract: x = L - R; break;
+    case Multiply: x = L * R; break;
+    case Divide: x = L / R; break;
+    default: {
+      // NaN on either side makes the difference NaN (an infinity as well, which only
+      // sends its row to the general rules for nothing); the sum keeps it to the end.
+      Unordered += (L - L) + (R - R);
+      TMask truth;
+      switch (Operator) {
+        case Equal: truth = L == R; break;
+        case NotEqual: truth = L != R; break;
+        case Greater: truth = L > R; break;
+        case GreaterEqual: truth = L >= R; break;
+        case Less: truth = L < R; break;
+        default: truth = L <= R; break;
+      }
+      return reinterpret_cast<TVector>(truth & one);
+    }
+  }
+  Good &= Ordinary(x);
+  return x;
+}
+
+#endif
+
+template <int Operator, bool LeftScalar, bool RightScalar>
+bool CleanKernel(const TOperand& Left, const TOperand& Right, double* Out, int Count) {
+  bool good = true;
+  int i = 0;
+#if defined(__GNUC__)
+  const TVector leftValue = {Left.Value, Left.Value};
+  const TVector rightValue = {Right.Value, Right.Value};
+  TMask goodLanes = {-1, -1};
+  TVector unordered = {0.0, 0.0};
+  for (; i + 2 <= Count; i += 2) {
+    const TVector x = VectorElement<Operator>(LeftScalar ? leftValue : LoadVector(Left.Rows + i),
+                                              RightScalar ? rightValue : LoadVector(Right.Rows + i),
+                                              goodLanes, unordered);
+    std::memcpy(Out + i, &x, sizeof x);
+  }
+  good = (goodLanes[0] & goodLanes[1]) == -1 && unordered[0] == unordered[0] &&
+         unordered[1] == unordered[1];
+#endif
+  for (; i < Count; ++i) {
+    bool rowGood;
+    Out[i] = Element<Operator>(LeftScalar ? Left.Value : Left.Rows[i],
+                               RightScalar ? Right.Value : Right.Rows[i], rowGood);
+    good = good && rowGood;
+  }
+  return good;
+}
+
+template <int Operator>
+bool ApplyCleanKernel(const TOperand& Left, const TOperand& Right, double* Out, int Count) {
+  // The wrapping integer operations never mark a row: their row kernel serves.
+  if (Operator == AddWrapping || Operator == SubtractWrapping) {
+    double redo[BlockRows];
+    ApplyKernel<Operator>(Left, Right, Out, redo, Count);
+    return true;
+  }
+  if (Left.Scalar) return CleanKernel<Operator, true, false>(Left, Right, Out, Count);
+  if (Right.Scalar) return CleanKernel<Operator, false, true>(Left, Right, Out, Count);
+  return CleanKernel<Operator, false, false>(Left, Right, Out, Count);
+}
+
+using TCleanKernel = bool (*)(const TOperand&, const TOperand&, double*, int);
+constexpr TCleanKernel CleanKernels[] = {
+    &ApplyCleanKernel<Add>, &ApplyCleanKernel<Subtract>, &ApplyCleanKernel<Multiply>,
+    &ApplyCleanKernel<Divide>, &ApplyCleanKernel<AddWrapping>,
+    &ApplyCleanKernel<SubtractWrapping>, &ApplyCleanKernel<Equal>, &ApplyCleanKernel<NotEqual>,
+    &ApplyCleanKernel<Greater>, &ApplyCleanKernel<GreaterEqual>, &ApplyCleanKernel<Less>,
+    &ApplyCleanKernel<LessEqual>};
+
 double ScalarElement(uint8_t Operator, double L, double R, bool& Good) {
   switch (Operator) {
     case Add: return Element<Add>(L, R, Good);
@@ -218,11 +319,15 @@ std::unique_ptr<TBlockProgram> TBlockProgram::Lower(const TCustomEvaluator& List
   return program;
 }
 
-bool TBlockProgram::Run(int64_t First, int Count, double* Values, double* Redo) {
-  for (int i = 0; i < Count; ++i) Redo[i] = 0;
+template <bool Marking>
+bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo) {
+  if (Marking)
+    for (int i = 0; i < Count; ++i) Redo[i] = 0;
+  // Without marking, any row the general rules must decide ends the pass: false.
   auto markAll = [&] {
-    for (int i = 0; i < Count; ++i) Redo[i] = 1.0;
-    return true;
+    if (Marking)
+      for (int i = 0; i < Count; ++i) Redo[i] = 1.0;
+    return false;
   };
   TOperand stack[EvaluationStackSize];
   int depth = 0;
@@ -283,7 +388,11 @@ bool TBlockProgram::Run(int64_t First, int Count, double* Values, double* Redo) 
           break;
         }
         double* out = index == lastOp ? Values : slot - 2 * BlockRows;
-        Kernels[op.Operator](left, right, out, Redo, Count);
+        if (Marking) {
+          Kernels[op.Operator](left, right, out, Redo, Count);
+        } else if (!CleanKernels[op.Operator](left, right, out, Count)) {
+          return false;
+        }
         left = {out, 0, false};
         break;
       }
@@ -313,12 +422,18 @@ bool TBlockProgram::Run(int64_t First, int Count, double* Values, double* Redo) 
   } else if (result.Rows != Values) {
     std::memcpy(Values, result.Rows, sizeof(double) * static_cast<std::size_t>(Count));
   }
+  if (!Marking) return true;
+  double any = 0;
+  for (int i = 0; i < Count; ++i) any += Redo[i];
+  return any == 0;
+}
+
+bool TBlockProgram::Run(int64_t First, int Count, double* Values, double* Redo) {
+  const bool clean = Pass<false>(First, Count, Values, Redo) || Pass<true>(First, Count, Values, Redo);
   // The general rules clear the flags before they test them; a later reader that does not
   // still finds them as the row-by-row runs would have left them.
   ClearFloatFaults();
-  double any = 0;
-  for (int i = 0; i < Count; ++i) any += Redo[i];
-  return any != 0;
+  return !clean;
 }
 
 }  // namespace kx

@@ -46,16 +46,21 @@ class TBlockProgram {
   TValueType ResultType() const { return Result; }
 
   // Rows [First, First + Count), Count at most BlockRows. Values[i] is row First + i's
-  // result as a double (an Integer's exact value, a Boolean's 0 or 1); Redo[i] is non-zero
-  // where that row must be evaluated by the general rules instead, and then Values[i]
-  // means nothing. Returns true when some row is marked. Leaves no floating-point fault
-  // flag raised.
+  // result as a double (an Integer's exact value, a Boolean's 0 or 1). Returns true when
+  // some row must be evaluated by the general rules instead: then Redo[i] is non-zero for
+  // each such row (and Values[i] means nothing there); when it returns false, Redo is
+  // not written. Leaves no floating-point fault flag raised.
   bool Run(int64_t First, int Count, double* Values, double* Redo);
 
   struct TOp;  // one lowered instruction
 
  private:
   TBlockProgram() = default;
+  // One pass over the block: with Marking, every row that needs the general rules is
+  // marked in Redo; without, the pass gives up (false) at the first such row. True when
+  // every row is done.
+  template <bool Marking>
+  bool Pass(int64_t First, int Count, double* Values, double* Redo);
   std::vector<TOp> Ops;
   std::unique_ptr<double[]> Scratch;  // one block of rows per stack entry the run needs
   TValueType Result = TValueType::NoValue;
