@@ -77,12 +77,27 @@ int16_t ReadElement(const TColumn& Column, int64_t Row, TOwnedValue& Value) {
 int16_t StoreRow(const std::vector<TColumn>& Columns, int64_t Row) {
   for (const TColumn& column : Columns) {
     if (column.Variable->Dropped) return StatusMissingVariable;
+    TExprValue& stored = column.Variable->Value();
+    if (column.Type != TValueType::String && column.Type == TypeOf(stored)) {
+      // The record the typed setter would store (no conversion, nothing to free), made in
+      // place: the flag, the type, the element's bytes and zeros after them.
+      uint64_t payload = 0;
+      const unsigned char* element = column.Data + Row * column.Stride;
+      if (column.Type == TValueType::Boolean) {
+        payload = *element != 0 ? 1 : 0;
+      } else {
+        std::memcpy(&payload, element, column.Type == TValueType::Integer ? 4 : 8);
+      }
+      stored.Flags = FlagOwnsPayload;
+      std::memcpy(&stored.Payload, &payload, sizeof payload);
+      continue;
+    }
     TOwnedValue value;
     int16_t status = ReadElement(column, Row, value);
     if (status == StatusOk) status = TSession::FitToType(value.Get(), column.Variable->Type());
     if (status != StatusOk) return status;
-    TExprValue stored = value.Release();
-    column.Variable->Replace(stored);
+    TExprValue converted = value.Release();
+    column.Variable->Replace(converted);
   }
   return StatusOk;
 }
