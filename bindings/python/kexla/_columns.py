@@ -186,7 +186,8 @@ class _Compiled:
             self.handle = -1
 
 
-# Each process (a Dask worker, say) compiles a formula once per set of column types.
+# With cached=True a process (a Dask worker, say) compiles a formula once per set of
+# column types.
 _COMPILED = OrderedDict()
 _COMPILED_MAX = 32
 
@@ -206,8 +207,9 @@ def _compiled(formula, signature):
 
 # ---- Evaluation ----
 
-def _run(np, formula, columns, rows):
-    """(result type, results, statuses) of formula over rows of the named columns."""
+def _run(np, formula, columns, rows, cached):
+    """(result type, results, statuses) of formula over rows of the named columns; cached
+    reuses the process's compilation of the formula for these column types."""
     if {len(c.array) for c in columns.values()} - {rows}:
         raise ValueError("the columns differ in length")
     if rows >= 2**31:
@@ -216,7 +218,7 @@ def _run(np, formula, columns, rows):
     statuses = np.ones(rows, dtype=np.int16)
     with LOCK:
         lib = _lib()
-        compiled = _compiled(formula, signature)
+        compiled = _compiled(formula, signature) if cached else _Compiled(formula, signature)
         handle = compiled.handle
         try:
             for name, column in columns.items():
@@ -241,6 +243,8 @@ def _run(np, formula, columns, rows):
                 _host.raise_pending(int(statuses[first]), formula)
         finally:
             lib.KXCLEARCOLUMNS(handle)
+            if not cached:
+                compiled.close()
     return kind, results, statuses
 
 
@@ -294,10 +298,10 @@ def _raise_first(np, formula, statuses):
     raise error
 
 
-def _evaluate(np, formula, columns, errors, rows, index=None, frame=False):
+def _evaluate(np, formula, columns, errors, rows, index=None, frame=False, cached=False):
     if errors not in ("raise", "mask"):
         raise ValueError('errors must be "raise" or "mask"')
-    kind, results, statuses = _run(np, formula, columns, rows)
+    kind, results, statuses = _run(np, formula, columns, rows, cached)
     values = _as_numpy(np, kind, results)
     failed = statuses != 1
     if errors == "raise" and failed.any():
@@ -357,12 +361,14 @@ def _referenced(formula, name):
                      re.IGNORECASE) is not None
 
 
-def evaluate_frame(df, formula, errors="raise"):
+def evaluate_frame(df, formula, errors="raise", cached=False):
     """The formula over a pandas DataFrame's rows: a Series aligned with df.index.
 
     Each column the formula names is a variable: a plain header by its name, any other as
     the header in brackets ("[Unit Price] * QTY"). errors as for evaluate_columns; with
-    "mask" the failing rows are missing values.
+    "mask" the failing rows are missing values. cached=True keeps the compiled formula for
+    later calls in this process (for the same column types), as kexla.dask does: such a
+    formula keeps the constants and functions as they were when it was compiled.
     """
     np = _numpy()
     prepared = OrderedDict()
@@ -370,4 +376,5 @@ def evaluate_frame(df, formula, errors="raise"):
         name = variable_name(header)
         if _referenced(formula, name):
             prepared[name] = _column(np, df[header])
-    return _evaluate(np, formula, prepared, errors, len(df), index=df.index, frame=True)
+    return _evaluate(np, formula, prepared, errors, len(df), index=df.index, frame=True,
+                     cached=cached)

@@ -17,7 +17,7 @@ from ._columns import evaluate_frame
 
 
 def _partition(frame, name, formula, errors):
-    result = evaluate_frame(frame, formula, errors=errors)
+    result = evaluate_frame(frame, formula, errors=errors, cached=True)
     return frame.assign(**{name: result})
 
 
