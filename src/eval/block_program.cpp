@@ -9,6 +9,8 @@
 
 #include "eval/operators.h"
 #include "platform/fpu.h"
+#include "symbols/symbol_table.h"
+#include "value/status.h"
 
 #if defined(__GNUC__)
 #define KX_BLOCK_INLINE inline __attribute__((always_inline))
@@ -225,97 +227,247 @@ bool IsNumber(uint8_t Type) { return Type == IntegerType || Type == FloatType; }
 }  // namespace
 
 struct TBlockProgram::TOp {
-  enum TKind : uint8_t { Load, Constant, Binary, Negate, NegateWrapping };
+  enum TKind : uint8_t { Load, Constant, Binary, Negate, NegateWrapping, Call };
   TKind Kind = Constant;
   uint8_t Operator = 0;
-  uint8_t Type = 0;  // Load: the variable's declared type
+  uint8_t Type = 0;  // Load: the variable's declared type; Call: the declared result type
   double Number = 0;
   TBlockSource Source;
+  // Call: the function, its arguments' types and header flags as the general rules hand
+  // them over (an argument that is a lone constant carries the constant's).
+  TFunctionProc Proc = nullptr;
+  int32_t UserData = 0;
+  uint8_t ArgCount = 0;
+  uint8_t ArgTypes[MaxArguments] = {};
+  uint8_t ArgFlags[MaxArguments] = {};
 };
+
+namespace {
+
+// Built-ins whose result depends on their numeric arguments alone: called once per row in
+// any order, they give what the row-by-row calls give. (RAND, the clock functions and host
+// functions are not among them, and run row by row.)
+bool IsPureNumericBuiltin(TFunctionProc Proc) {
+  static const char* const Names[] = {
+      "ABS", "SGN", "INT", "FRAC", "CEILING", "FLOOR", "ROUND", "SQR", "SQRT", "EXP", "LN",
+      "LOG", "FACT", "DEGREES", "RADIANS", "SIN", "COS", "TAN", "COT", "SEC", "CSC", "ASIN",
+      "ACOS", "ATAN", "ACOT", "ASEC", "ACSC", "SINH", "COSH", "TANH", "COTH", "SECH", "CSCH",
+      "ASINH", "ACOSH", "ATANH", "ACOTH", "ASECH", "ACSCH", "SUM", "PRODUCT", "AVG", "MIN",
+      "MAX"};
+  if (SymbolTable == nullptr) return false;
+  const std::string_view name = SymbolTable->FunctionNameOf(Proc);  // empty unless unique
+  for (const char* candidate : Names)
+    if (name == candidate) return true;
+  return false;
+}
+
+// What lowering knows of each stack entry while it walks a list.
+struct TLowering {
+  uint8_t Types[EvaluationStackSize];
+  bool Computed[EvaluationStackSize];  // made by an operator or a call
+  uint8_t Flags[EvaluationStackSize];  // the header flags the entry's record would have
+  int Depth = 0;
+  int Deepest = 0;
+};
+
+bool LowerList(const TCustomEvaluator& List, const TBlockResolver& Resolve,
+               std::vector<TBlockProgram::TOp>& Ops, TLowering& State);
+
+bool LowerInstruction(const TInstruction& Instruction, const TCustomEvaluator& List,
+                      const TBlockResolver& Resolve, std::vector<TBlockProgram::TOp>& Ops,
+                      TLowering& State) {
+  using TOp = TBlockProgram::TOp;
+  uint8_t* types = State.Types;
+  bool* computed = State.Computed;
+  int& depth = State.Depth;
+  TOp op;
+  switch (Instruction.Opcode) {
+    case opPushConst: {
+      const TExprValue& constant = Instruction.Constant;
+      if (!IsNumber(constant.Type) || depth == EvaluationStackSize) return false;
+      op.Kind = TOp::Constant;
+      op.Number = constant.Type == IntegerType ? constant.Payload.Integer : constant.Payload.Float;
+      types[depth] = constant.Type;
+      State.Flags[depth] = constant.Flags;
+      computed[depth++] = false;
+      break;
+    }
+    case opPushVar: {
+      const uint8_t type = static_cast<uint8_t>(Instruction.Variable.Type);
+      if (!IsNumber(type) || depth == EvaluationStackSize) return false;
+      op.Kind = TOp::Load;
+      op.Type = type;
+      op.Source = Resolve(Instruction.Variable);
+      // A Float column would have to be converted to an Integer variable, by rules of its
+      // own: left to the general path.
+      if (op.Source.Kind == TBlockSource::None ||
+          (op.Source.Kind == TBlockSource::FloatColumn && type != FloatType) ||
+          (op.Source.Kind == TBlockSource::Record && op.Source.Value == nullptr))
+        return false;
+      types[depth] = type;
+      // Rows of a column are stored as made records; a record read as it is.
+      State.Flags[depth] =
+          op.Source.Kind == TBlockSource::Record ? op.Source.Value->Flags : FlagOwnsPayload;
+      computed[depth++] = false;
+      break;
+    }
+    case opBinary: {
+      if (depth < 2) return false;
+      const uint8_t left = types[depth - 2], right = types[depth - 1];
+      if (!IsNumber(left) || !IsNumber(right)) return false;
+      const bool integers = left == IntegerType && right == IntegerType;
+      uint8_t result = FloatType;
+      switch (Instruction.Code) {
+        case OpAdd: op.Operator = integers ? AddWrapping : Add; break;
+        case OpSubtract: op.Operator = integers ? SubtractWrapping : Subtract; break;
+        case OpMultiply: op.Operator = Multiply; break;
+        case OpDivide: op.Operator = Divide; break;
+        default:
+          if (Instruction.Code < OpEqual || Instruction.Code > OpLessEqual) return false;
+          op.Operator = static_cast<uint8_t>(Equal + (Instruction.Code - OpEqual));
+          break;
+      }
+      if (integers && (Instruction.Code == OpAdd || Instruction.Code == OpSubtract))
+        result = IntegerType;
+      if (Instruction.Code >= OpEqual) result = BooleanType;
+      op.Kind = TOp::Binary;
+      --depth;
+      types[depth - 1] = result;
+      State.Flags[depth - 1] = FlagOwnsPayload;
+      computed[depth - 1] = true;
+      break;
+    }
+    case opUnary: {
+      if (depth < 1 || !IsNumber(types[depth - 1])) return false;
+      if (Instruction.Code == OpPlus) return true;  // changes nothing
+      if (Instruction.Code != OpNegate) return false;
+      op.Kind = types[depth - 1] == IntegerType ? TOp::NegateWrapping : TOp::Negate;
+      break;
+    }
+    case opConvert:
+      // Integer to Float is exact on doubles: only the type changes.
+      if (depth < 1 || Instruction.Type != TValueType::Float ||
+          !IsNumber(types[depth - 1]))
+        return false;
+      if (types[depth - 1] == IntegerType) State.Flags[depth - 1] = FlagOwnsPayload;
+      types[depth - 1] = FloatType;
+      return true;
+    case opCall: {
+      const uint8_t result = static_cast<uint8_t>(Instruction.Type);
+      const int count = Instruction.Arguments == nullptr ? 0 : Instruction.Arguments->Count();
+      if (!IsNumber(result) || count == 0 || count > MaxArguments ||
+          !IsPureNumericBuiltin(Instruction.Proc))
+        return false;
+      op.Kind = TOp::Call;
+      op.Proc = Instruction.Proc;
+      op.UserData = List.UserData;
+      op.Type = result;
+      op.ArgCount = static_cast<uint8_t>(count);
+      // Each argument is a list of its own; its value lands on this stack, one above the
+      // other, where the call takes them.
+      for (int a = 0; a < count; ++a) {
+        const TCustomEvaluator& argument = Instruction.Arguments->Item(a);
+        const int before = depth;
+        if (argument.HasAssignment || !LowerList(argument, Resolve, Ops, State) ||
+            depth != before + 1)
+          return false;
+        op.ArgTypes[a] = types[depth - 1];
+        op.ArgFlags[a] = State.Flags[depth - 1];
+      }
+      depth -= count;
+      if (depth == EvaluationStackSize) return false;
+      types[depth] = result;
+      State.Flags[depth] = FlagOwnsPayload;
+      computed[depth++] = true;
+      break;
+    }
+    default:
+      return false;
+  }
+  Ops.push_back(op);
+  if (depth > State.Deepest) State.Deepest = depth;
+  return true;
+}
+
+bool LowerList(const TCustomEvaluator& List, const TBlockResolver& Resolve,
+               std::vector<TBlockProgram::TOp>& Ops, TLowering& State) {
+  if (List.InstructionCount() == 0) return false;
+  for (int index = 0; index < List.InstructionCount(); ++index)
+    if (!LowerInstruction(*List.Instruction(index), List, Resolve, Ops, State)) return false;
+  return true;
+}
+
+// The rows of a call: each row's arguments as the general rules hand them to the
+// function, one call per row, results into Out. A row whose call fails, throws or gives
+// another type than the function declares is marked (with Marking) for the general rules;
+// without Marking the first such row ends it: false.
+template <bool Marking>
+bool CallRows(const TBlockProgram::TOp& Op, const TOperand* Operands, double* Out,
+              double* Redo, int Count) {
+  TExprValue args[MaxArguments];
+  bool integer[MaxArguments];
+  for (int a = 0; a < Op.ArgCount; ++a) integer[a] = Op.ArgTypes[a] == IntegerType;
+  for (int i = 0; i < Count; ++i) {
+    for (int a = 0; a < Op.ArgCount; ++a) {
+      const double x = Operands[a].Scalar ? Operands[a].Value : Operands[a].Rows[i];
+      uint64_t payload;
+      if (integer[a]) {
+        payload = static_cast<uint32_t>(static_cast<int32_t>(x));
+      } else {
+        std::memcpy(&payload, &x, sizeof x);
+      }
+      args[a].Flags = Op.ArgFlags[a];
+      args[a].Type = Op.ArgTypes[a];
+      std::memcpy(&args[a].Payload, &payload, sizeof payload);
+    }
+    TExprValue result;
+    result.Flags = FlagOwnsPayload;
+    result.Type = Op.Type;
+    const uint64_t zero = 0;
+    std::memcpy(&result.Payload, &zero, sizeof zero);
+    int16_t status = StatusOk;
+    bool good = true;
+    try {
+      // As the general rules call it: a function that tests the fault flags clears them
+      // first itself.
+      Op.Proc(Op.ArgCount, args, &result, &status, Op.UserData);
+    } catch (...) {
+      good = false;
+    }
+    if (good && status == StatusOk && result.Type == Op.Type) {
+      if (Op.Type == IntegerType) {
+        int32_t n;
+        std::memcpy(&n, &result.Payload, sizeof n);
+        Out[i] = n;
+      } else {
+        std::memcpy(&Out[i], &result.Payload, sizeof(double));
+      }
+      continue;
+    }
+    FreeValue(result);
+    if (!Marking) return false;
+    Redo[i] = 1.0;
+    Out[i] = 0;
+  }
+  return true;
+}
+
+}  // namespace
 
 TBlockProgram::~TBlockProgram() = default;
 
 std::unique_ptr<TBlockProgram> TBlockProgram::Lower(const TCustomEvaluator& List,
                                                     const TBlockResolver& Resolve) {
-  if (List.HasAssignment || List.InstructionCount() == 0) return nullptr;
+  if (List.HasAssignment) return nullptr;
   std::unique_ptr<TBlockProgram> program(new TBlockProgram());
-  uint8_t types[EvaluationStackSize];
-  bool computed[EvaluationStackSize];
-  int depth = 0, deepest = 0;
-  for (int index = 0; index < List.InstructionCount(); ++index) {
-    const TInstruction& instruction = *List.Instruction(index);
-    TOp op;
-    switch (instruction.Opcode) {
-      case opPushConst: {
-        const TExprValue& constant = instruction.Constant;
-        if (!IsNumber(constant.Type) || depth == EvaluationStackSize) return nullptr;
-        op.Kind = TOp::Constant;
-        op.Number = constant.Type == IntegerType ? constant.Payload.Integer
-                                                 : constant.Payload.Float;
-        types[depth] = constant.Type;
-        computed[depth++] = false;
-        break;
-      }
-      case opPushVar: {
-        const uint8_t type = static_cast<uint8_t>(instruction.Variable.Type);
-        if (!IsNumber(type) || depth == EvaluationStackSize) return nullptr;
-        op.Kind = TOp::Load;
-        op.Type = type;
-        op.Source = Resolve(instruction.Variable);
-        // A Float column would have to be converted to an Integer variable, by rules of
-        // its own: left to the general path.
-        if (op.Source.Kind == TBlockSource::None ||
-            (op.Source.Kind == TBlockSource::FloatColumn && type != FloatType) ||
-            (op.Source.Kind == TBlockSource::Record && op.Source.Value == nullptr))
-          return nullptr;
-        types[depth] = type;
-        computed[depth++] = false;
-        break;
-      }
-      case opBinary: {
-        if (depth < 2) return nullptr;
-        const uint8_t left = types[depth - 2], right = types[depth - 1];
-        if (!IsNumber(left) || !IsNumber(right)) return nullptr;
-        const bool integers = left == IntegerType && right == IntegerType;
-        uint8_t result = FloatType;
-        switch (instruction.Code) {
-          case OpAdd: op.Operator = integers ? AddWrapping : Add; break;
-          case OpSubtract: op.Operator = integers ? SubtractWrapping : Subtract; break;
-          case OpMultiply: op.Operator = Multiply; break;
-          case OpDivide: op.Operator = Divide; break;
-          default:
-            if (instruction.Code < OpEqual || instruction.Code > OpLessEqual) return nullptr;
-            op.Operator = static_cast<uint8_t>(Equal + (instruction.Code - OpEqual));
-            break;
-        }
-        if (integers && (instruction.Code == OpAdd || instruction.Code == OpSubtract))
-          result = IntegerType;
-        if (instruction.Code >= OpEqual) result = BooleanType;
-        op.Kind = TOp::Binary;
-        --depth;
-        types[depth - 1] = result;
-        computed[depth - 1] = true;
-        break;
-      }
-      case opUnary: {
-        if (depth < 1 || !IsNumber(types[depth - 1])) return nullptr;
-        if (instruction.Code == OpPlus) continue;  // changes nothing
-        if (instruction.Code != OpNegate) return nullptr;
-        op.Kind = types[depth - 1] == IntegerType ? TOp::NegateWrapping : TOp::Negate;
-        break;
-      }
-      default:
-        return nullptr;
-    }
-    program->Ops.push_back(op);
-    if (depth > deepest) deepest = depth;
-  }
+  TLowering state;
+  if (!LowerList(List, Resolve, program->Ops, state)) return nullptr;
   // A result an operator made has the header bytes of a made record; a lone constant or
   // variable would carry its own.
-  if (depth != 1 || !computed[0]) return nullptr;
-  program->Result = static_cast<TValueType>(types[0]);
+  if (state.Depth != 1 || !state.Computed[0]) return nullptr;
+  program->Result = static_cast<TValueType>(state.Types[0]);
   // Left uninitialised: every row a run reads it has written first.
-  program->Scratch.reset(new double[static_cast<std::size_t>(deepest) * BlockRows]);
+  program->Scratch.reset(new double[static_cast<std::size_t>(state.Deepest) * BlockRows]);
   return program;
 }
 
@@ -394,6 +546,15 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
           return false;
         }
         left = {out, 0, false};
+        break;
+      }
+      case TOp::Call: {
+        depth -= op.ArgCount;
+        const TOperand* operands = stack + depth;
+        double* out = index == lastOp ? Values : Scratch.get() +
+                                                     static_cast<std::size_t>(depth) * BlockRows;
+        if (!CallRows<Marking>(op, operands, out, Redo, Count)) return false;
+        stack[depth++] = {out, 0, false};
         break;
       }
       case TOp::Negate:

@@ -35,8 +35,9 @@ using TBlockResolver = std::function<TBlockSource(const TVariableRef&)>;
 class TBlockProgram {
  public:
   // The program of List, or null when List holds anything a block run could not do
-  // exactly: calls, assignments, host variables, types other than Integer and Float, or
-  // operators other than + - * /, the comparisons (last only) and the prefix signs.
+  // exactly: assignments, host variables, calls other than of the pure numeric built-ins,
+  // types other than Integer and Float, or operators other than + - * /, the comparisons
+  // (last only) and the prefix signs.
   static std::unique_ptr<TBlockProgram> Lower(const TCustomEvaluator& List,
                                               const TBlockResolver& Resolve);
 

@@ -313,6 +313,16 @@ std::string RandomNumeric(std::mt19937& Random, int Depth) {
   const char* operators[] = {" + ", " - ", " * ", " / "};
   if (Depth == 0 || Random() % 4 == 0) return leaves[Random() % 8];
   if (Random() % 8 == 0) return "-(" + RandomNumeric(Random, Depth - 1) + ")";
+  if (Random() % 6 == 0) {
+    // Built-ins a block may call row by row: one, two and several arguments.
+    const char* calls[] = {"SQRT(", "ABS(", "SIN(", "LN(", "EXP(", "MAX(", "MIN(", "ROUND(",
+                           "SUM("};
+    const int which = static_cast<int>(Random() % 9);
+    std::string call = std::string(calls[which]) + RandomNumeric(Random, Depth - 1);
+    if (which >= 5) call += ", " + RandomNumeric(Random, Depth - 1);
+    if (which == 8) call += ", I";
+    return call + ")";
+  }
   return "(" + RandomNumeric(Random, Depth - 1) + operators[Random() % 4] +
          RandomNumeric(Random, Depth - 1) + ")";
 }
