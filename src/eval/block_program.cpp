@@ -509,6 +509,18 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
           break;
         }
         const unsigned char* row = source.Data + First * source.Stride;
+#if defined(__GNUC__)
+        // The next block's rows of a dense column, asked for now: a block switches between
+        // columns too often for the hardware to see each one as a stream. Only addresses
+        // are formed, never read, so rows past the column's end do no harm.
+        if (!Marking && source.Stride > 0 && source.Stride <= 8) {
+          const uintptr_t next = reinterpret_cast<uintptr_t>(row) +
+                                 static_cast<uintptr_t>(BlockRows * source.Stride);
+          for (uintptr_t line = 0; line < static_cast<uintptr_t>(BlockRows * source.Stride);
+               line += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(next + line));
+        }
+#endif
         if (source.Kind == TBlockSource::FloatColumn) {
           if (source.Stride == sizeof(double) &&
               reinterpret_cast<uintptr_t>(row) % alignof(double) == 0) {

@@ -208,14 +208,15 @@ def _compiled(formula, signature):
 # ---- Evaluation ----
 
 def _run(np, formula, columns, rows, cached):
-    """(result type, results, statuses) of formula over rows of the named columns; cached
-    reuses the process's compilation of the formula for these column types."""
+    """(result type, results, statuses, failed) of formula over rows of the named columns,
+    failed the number of failing rows; cached reuses the process's compilation of the
+    formula for these column types."""
     if {len(c.array) for c in columns.values()} - {rows}:
         raise ValueError("the columns differ in length")
     if rows >= 2**31:
         raise ValueError("more rows than one call evaluates (2**31 - 1)")
     signature = tuple((name, column.kind) for name, column in columns.items())
-    statuses = np.ones(rows, dtype=np.int16)
+    statuses = np.empty(rows, dtype=np.int16)  # the library writes every row's
     with LOCK:
         lib = _lib()
         compiled = _compiled(formula, signature) if cached else _Compiled(formula, signature)
@@ -245,7 +246,7 @@ def _run(np, formula, columns, rows, cached):
             lib.KXCLEARCOLUMNS(handle)
             if not cached:
                 compiled.close()
-    return kind, results, statuses
+    return kind, results, statuses, failed
 
 
 def _texts(np, lib, handle, rows, statuses):
@@ -280,7 +281,9 @@ def _records(np, lib, handle, rows, statuses):
 def _as_numpy(np, kind, results):
     """NumPy values of the library's results."""
     if kind == BOOLEAN:
-        return results != 0
+        # The payload bytes: the library's own truth values are 0 and 1, which NumPy's bool
+        # shares; a host function may hand back another non-zero byte.
+        return results.view(np.bool_) if not results.size or results.max() <= 1 else results != 0
     if kind == DATE:
         ms = np.round((results - _EPOCH_DAY) * _MS_PER_DAY)
         bad = ~np.isfinite(ms) | (np.abs(ms) >= 2**62)
@@ -301,13 +304,16 @@ def _raise_first(np, formula, statuses):
 def _evaluate(np, formula, columns, errors, rows, index=None, frame=False, cached=False):
     if errors not in ("raise", "mask"):
         raise ValueError('errors must be "raise" or "mask"')
-    kind, results, statuses = _run(np, formula, columns, rows, cached)
+    kind, results, statuses, count = _run(np, formula, columns, rows, cached)
     values = _as_numpy(np, kind, results)
-    failed = statuses != 1
-    if errors == "raise" and failed.any():
+    # Comparing a million statuses costs as much as the evaluation: only when some failed.
+    failed = statuses != 1 if count else None
+    if errors == "raise" and count:
         _raise_first(np, formula, statuses)
     if not frame:
-        return np.ma.masked_array(values, mask=failed) if errors == "mask" else values
+        if errors == "mask":
+            return np.ma.masked_array(values, mask=failed if count else np.ma.nomask)
+        return values
     import pandas
     series = pandas.Series(values, index=index)
     if errors == "mask":
@@ -316,7 +322,7 @@ def _evaluate(np, formula, columns, errors, rows, index=None, frame=False, cache
         nullable = {INTEGER: "Int32", BOOLEAN: "boolean"}.get(kind)
         if nullable:
             series = series.astype(nullable)
-        if failed.any():
+        if count:
             series[failed] = None
     return series
 
