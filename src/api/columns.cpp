@@ -104,10 +104,31 @@ int16_t StoreRow(const std::vector<TColumn>& Columns, int64_t Row) {
 
 // A column whose every element stores into its variable without a possible failure, so
 // a block run need not store rows it does not evaluate by the general rules.
+// A text column stores into a String variable always but for a missing text, which the
+// driver looks for in each block.
 bool StoresAlways(const TColumn& Column) {
-  if (Column.Variable->Dropped || Column.Type == TValueType::String) return false;
+  if (Column.Variable->Dropped) return false;
   const TValueType type = Column.Variable->Type();
   return Column.Type == type || (Column.Type == TValueType::Integer && type == TValueType::Float);
+}
+
+// Marks the rows of a block whose text is missing in some text column: their store fails,
+// so the general path must give them their status. True when it marked any; Redo holds
+// the block run's marks when Marked is true on entry.
+bool MarkMissingTexts(const std::vector<TColumn>& Columns, int64_t Start, int Count,
+                      double* Redo, bool Marked) {
+  for (const TColumn& column : Columns) {
+    if (column.Type != TValueType::String) continue;
+    for (int i = 0; i < Count; ++i) {
+      const char* text;
+      std::memcpy(&text, column.Data + (Start + i) * column.Stride, sizeof text);
+      if (text != nullptr) continue;
+      if (!Marked) std::fill(Redo, Redo + Count, 0.0);
+      Marked = true;
+      Redo[i] = 1.0;
+    }
+  }
+  return Marked;
 }
 
 std::unique_ptr<TBlockProgram> LowerForColumns(TSession& Session,
@@ -251,7 +272,8 @@ int32_t EvaluateRows(TSession& Session, int32_t First, int32_t Count, TRowSink& 
     const int32_t index = static_cast<int32_t>(start - First);
     double* target = Sink.BlockTarget(index, program->ResultType());
     double* results = target != nullptr ? target : values;
-    const bool someRedo = program->Run(start, count, results, redo);
+    const bool someRedo =
+        MarkMissingTexts(columns, start, count, redo, program->Run(start, count, results, redo));
     if (someRedo) {
       for (int i = 0; i < count; ++i)
         if (redo[i] != 0) runRow(start + i);

@@ -302,7 +302,7 @@ TTable RandomTable(std::mt19937& Random) {
     const int length = pick(Random) == 0 ? 255 : static_cast<int>(Random() % 6);
     t.SText.push_back(std::string(static_cast<std::size_t>(length), static_cast<char>('a' + r % 26)));
   }
-  for (const std::string& s : t.SText) t.S.push_back(s.c_str());
+  for (const std::string& s : t.SText) t.S.push_back(Random() % 64 == 0 ? nullptr : s.c_str());
   return t;
 }
 
@@ -352,7 +352,9 @@ int16_t EvaluateRow(int32_t Handle, const TTable& T, int Row, TExprValue& Result
   if (status == Ok) status = KXSETFLOATVARIABLE(Handle, "F", T.F[Row]);
   if (status == Ok) status = KXSETINTEGERVARIABLE(Handle, "G", T.G[Row]);
   if (status == Ok) status = KXSETBOOLEANVARIABLE(Handle, "B", T.B[Row]);
-  if (status == Ok) status = KXSETSTRINGVARIABLE(Handle, "S", T.S[Row]);
+  // A missing text is a missing value to the columns, as no setter has it.
+  if (status == Ok)
+    status = T.S[Row] == nullptr ? MissingVariable : KXSETSTRINGVARIABLE(Handle, "S", T.S[Row]);
   if (status == Ok) status = KXSETDATEVARIABLE(Handle, "D", T.D[Row]);
   if (status != Ok) return status;
   return KXEVALUATEPRIM(Handle, &Result);
