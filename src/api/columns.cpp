@@ -272,8 +272,15 @@ int32_t EvaluateRows(TSession& Session, int32_t First, int32_t Count, TRowSink& 
     const int32_t index = static_cast<int32_t>(start - First);
     double* target = Sink.BlockTarget(index, program->ResultType());
     double* results = target != nullptr ? target : values;
-    const bool someRedo =
-        MarkMissingTexts(columns, start, count, redo, program->Run(start, count, results, redo));
+    bool marked;
+    try {
+      marked = program->Run(start, count, results, redo);
+    } catch (...) {
+      // Whatever a block could not decide, the rows decide one at a time.
+      std::fill(redo, redo + count, 1.0);
+      marked = true;
+    }
+    const bool someRedo = MarkMissingTexts(columns, start, count, redo, marked);
     if (someRedo) {
       for (int i = 0; i < count; ++i)
         if (redo[i] != 0) runRow(start + i);

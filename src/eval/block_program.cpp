@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "eval/numeric_calls.h"
 #include "eval/operators.h"
 #include "platform/fpu.h"
 #include "symbols/symbol_table.h"
@@ -236,6 +237,7 @@ struct TBlockProgram::TOp {
   // Call: the function, its arguments' types and header flags as the general rules hand
   // them over (an argument that is a lone constant carries the constant's).
   TFunctionProc Proc = nullptr;
+  TNumericForm Form = nullptr;  // the built-in on doubles, when every argument is a Float
   int32_t UserData = 0;
   uint8_t ArgCount = 0;
   uint8_t ArgTypes[MaxArguments] = {};
@@ -374,6 +376,9 @@ bool LowerInstruction(const TInstruction& Instruction, const TCustomEvaluator& L
         op.ArgTypes[a] = types[depth - 1];
         op.ArgFlags[a] = State.Flags[depth - 1];
       }
+      op.Form = NumericFormOf(op.Proc);
+      for (int a = 0; a < count; ++a)
+        if (op.ArgTypes[a] != FloatType) op.Form = nullptr;
       depth -= count;
       if (depth == EvaluationStackSize) return false;
       types[depth] = result;
@@ -408,6 +413,30 @@ bool CallRows(const TBlockProgram::TOp& Op, const TOperand* Operands, double* Ou
   bool integer[MaxArguments];
   for (int a = 0; a < Op.ArgCount; ++a) integer[a] = Op.ArgTypes[a] == IntegerType;
   for (int i = 0; i < Count; ++i) {
+    if (Op.Form != nullptr) {
+      // The built-in on doubles gives what its calling convention gives, or declines and
+      // leaves the row to the convention, as the run loop does.
+      double numbers[MaxArguments];
+      for (int a = 0; a < Op.ArgCount; ++a)
+        numbers[a] = Operands[a].Scalar ? Operands[a].Value : Operands[a].Rows[i];
+      double x;
+      bool given = false, failed = false;
+      try {
+        given = Op.Form(numbers, Op.ArgCount, x);
+      } catch (...) {
+        failed = true;  // a fault the general rules report
+      }
+      if (given) {
+        Out[i] = x;
+        continue;
+      }
+      if (failed) {
+        if (!Marking) return false;
+        Redo[i] = 1.0;
+        Out[i] = 0;
+        continue;
+      }
+    }
     for (int a = 0; a < Op.ArgCount; ++a) {
       const double x = Operands[a].Scalar ? Operands[a].Value : Operands[a].Rows[i];
       uint64_t payload;

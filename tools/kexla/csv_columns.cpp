@@ -60,8 +60,9 @@ void TCsvColumnFormula::EvaluateRun(size_t From, size_t To, std::vector<std::str
   KXEVALUATERECORDS(handle, static_cast<int32_t>(From), count, records.data(),
                     Statuses.data() + From);
   for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-    if (Statuses[From + i] == 1) Statuses[From + i] = Calculator.ShortestTextOf(records[i], Texts[From + i]);
-    if (Statuses[From + i] != 1) Texts[From + i].clear();
+    int16_t& status = Statuses[From + i];
+    if (status == 1) status = Calculator.ShortestTextOf(records[i], Texts[From + i]);
+    if (status != 1) Texts[From + i].clear();
     KXFREEVALUE(&records[i]);
   }
 }
