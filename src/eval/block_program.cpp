@@ -257,7 +257,7 @@ bool IsPureNumericBuiltin(TFunctionProc Proc) {
       "ASINH", "ACOSH", "ATANH", "ACOTH", "ASECH", "ACSCH", "SUM", "PRODUCT", "AVG", "MIN",
       "MAX"};
   if (SymbolTable == nullptr) return false;
-  const std::string_view name = SymbolTable->FunctionNameOf(Proc);  // empty unless unique
+  const std::string name = SymbolTable->FunctionNameOf(Proc);  // empty unless unique
   for (const char* candidate : Names)
     if (name == candidate) return true;
   return false;
