@@ -36,3 +36,16 @@ install(FILES ${PROJECT_BINARY_DIR}/kxeval.pc DESTINATION ${CMAKE_INSTALL_LIBDIR
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
               ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DOCDIR})  # README.md links docs/
+
+# The Python package, where Debian's interpreters look for the packages of a prefix
+# (/usr/local/lib/python3/dist-packages); it finds the library relative to itself.
+set(KX_PYTHON_INSTALL_DIR lib/python3/dist-packages CACHE STRING
+    "Where cmake --install puts the kexla Python package, relative to the prefix")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/python/kexla DESTINATION ${KX_PYTHON_INSTALL_DIR}
+        PATTERN __pycache__ EXCLUDE)
+file(RELATIVE_PATH KX_PACKAGE_TO_LIB /${KX_PYTHON_INSTALL_DIR}/kexla /${CMAKE_INSTALL_LIBDIR})
+file(WRITE ${PROJECT_BINARY_DIR}/kexla_installed.py
+     "# Written by cmake --install: where the library lies, from the package.\n"
+     "LIBRARY_DIR = \"${KX_PACKAGE_TO_LIB}\"\n")
+install(FILES ${PROJECT_BINARY_DIR}/kexla_installed.py DESTINATION ${KX_PYTHON_INSTALL_DIR}/kexla
+        RENAME _installed.py)

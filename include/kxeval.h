@@ -203,6 +203,26 @@ KX_API int16_t KXGETTEXTREFERENCES(int32_t Handle, const char *Formula,
                                    KXReference *References, int16_t MaxCount, int16_t *Count,
                                    int16_t *ErrorPos);
 
+/* Columns: one compiled formula over many rows in one call. A column is the host's array
+ * of one own variable's values, row 0 at Data, each next row Stride bytes further (0: the
+ * element's own size; negative strides walk backwards). Elements by Type: KX_INTEGER
+ * int32_t, KX_BOOLEAN uint8_t (non-zero is true), KX_FLOAT and KX_DATE double, KX_STRING
+ * const char * (NUL-terminated, the first 255 characters count; a null pointer is a
+ * missing value). The library reads columns only inside the evaluating calls below.
+ * Each row gives what storing its values into the variables and one evaluation would
+ * give; the evaluating calls return the number of failed rows, or a negated status when
+ * the call could not run at all. Results and Statuses hold row First + i at index i. */
+KX_API int16_t KXBINDCOLUMN(int32_t Handle, const char *Name, uint8_t Type, const void *Data,
+                            int32_t Stride);
+KX_API int16_t KXCLEARCOLUMNS(int32_t Handle);
+KX_API int32_t KXEVALUATECOLUMNS(int32_t Handle, int32_t First, int32_t Count,
+                                 uint8_t ResultType, void *Results, int32_t ResultStride,
+                                 int16_t *Statuses);
+KX_API int32_t KXEVALUATETEXTS(int32_t Handle, int32_t First, int32_t Count, char *Buffer,
+                               uint16_t MaxLen, int32_t Stride, int16_t *Statuses);
+KX_API int32_t KXEVALUATERECORDS(int32_t Handle, int32_t First, int32_t Count,
+                                 TExprValue *Results, int16_t *Statuses);
+
 #ifdef __cplusplus
 }
 #endif

@@ -12,8 +12,8 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build build-fuzz -j"$jobs" --target fuzz_formula fuzz_calls fuzz_text fuzz_differential
-for target in formula calls text differential; do
+cmake --build build-fuzz -j"$jobs" --target fuzz_formula fuzz_calls fuzz_text fuzz_differential fuzz_columns
+for target in formula calls text differential columns; do
   corpus=$target
   [ "$target" = differential ] && corpus=formula  # formulas, compared both ways
   work=build-fuzz/corpus-$target

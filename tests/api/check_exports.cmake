@@ -9,7 +9,8 @@ foreach(declaration IN LISTS declarations)
   list(APPEND declared "${name}")
 endforeach()
 # Exports beyond the original 66, each named here so that none slips in unnoticed.
-set(additions KXGETREFERENCES KXGETTEXTREFERENCES)
+set(additions KXGETREFERENCES KXGETTEXTREFERENCES
+              KXBINDCOLUMN KXCLEARCOLUMNS KXEVALUATECOLUMNS KXEVALUATETEXTS KXEVALUATERECORDS)
 foreach(name IN LISTS additions)
   if(NOT name IN_LIST declared)
     message(FATAL_ERROR "the header does not declare ${name}")

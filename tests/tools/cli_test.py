@@ -298,6 +298,26 @@ class Csv(unittest.TestCase):
     def test_standard_input(self):
         self.assertEqual(run("--csv", "-", "X * 2", stdin="X\n21\n")[:2], (0, "X * 2\n42\n"))
 
+    def test_rows_of_many_blocks_keep_their_order_and_failures(self):
+        # Rows are evaluated a block at a time; an unreadable cell, a short record and a
+        # division by zero each fail their own row only, reported in row order.
+        rows = [f"{i},4" for i in range(10000)]
+        rows[4096] = ",1"          # an empty number: read row by row, error 32
+        rows[5000] = "5000"        # one field short
+        rows[6000] = "6000,0"      # a zero divisor, inside a block
+        code, out, err = self.csv("N,D\n" + "\n".join(rows) + "\n", "N / D", "N + 1")
+        lines = out.splitlines()
+        self.assertEqual((code, len(lines)), (1, 10001))
+        self.assertEqual(lines[1 + 4095], "1023.75,4096")
+        self.assertEqual(lines[1 + 4096], ",")
+        self.assertEqual(lines[1 + 5000], ",")
+        self.assertEqual(lines[1 + 6000], ",6001")
+        self.assertEqual(lines[1 + 9999], "2499.75,10000")
+        reported = [line for line in err.splitlines() if line.startswith("kexla: row")]
+        self.assertEqual([line.split(":")[1].strip() for line in reported if "error" in line
+                          or "fields" in line][:4],
+                         ["row 4098", "row 4098", "row 5002", "row 6002"])
+
     def test_type_inference_is_the_readers_own_rule(self):
         # (column cells, formula, results): a column is a number only when every cell is a
         # plain decimal number, Boolean for TRUE/FALSE, Date for ISO dates, else String.

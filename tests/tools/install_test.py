@@ -7,6 +7,7 @@ import re
 import shlex
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 from pathlib import Path
@@ -91,6 +92,31 @@ class Install(unittest.TestCase):
         run("make", "-C", SOURCE / "examples", f"BUILD={build}", f"CC={COMPILER}",
             f"CFLAGS=-O2 -Wall -Werror {FLAGS}", f"LDFLAGS={FLAGS}", env=environment)
         self.check_example(build / "host")
+
+    # A sanitized library loads only into an interpreter that preloads the sanitizer.
+    @unittest.skipIf("sanitize" in FLAGS, "the library is built with the sanitizers")
+    def test_installed_python_package_finds_its_library(self):
+        self.check_python(self.prefix / "lib" / "python3" / "dist-packages", self.prefix)
+
+    @unittest.skipIf("sanitize" in FLAGS, "the library is built with the sanitizers")
+    def test_pip_installs_the_package_offline(self):
+        target = self.work / "pip-target"
+        run(sys.executable, "-m", "pip", "install", "--no-index", "--no-cache-dir",
+            "--disable-pip-version-check", "--target", target, SOURCE / "bindings" / "python")
+        library = glob.glob(str(self.prefix / "lib*/**/libkxeval.so.0"), recursive=True)[0]
+        shutil.copy(library, target / "kexla" / "libkxeval.so")  # beside the package
+        self.check_python(target, target)
+
+    def check_python(self, path, library_root):
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("KEXLA_LIBRARY", "LD_LIBRARY_PATH")}
+        environment["PYTHONPATH"] = str(path)
+        out = run(sys.executable, "-c", "import kexla; print(kexla.evaluate('SUM(1, 2, 3)'), "
+                  "kexla.library_path(), kexla.__file__)", env=environment, cwd=self.work)
+        value, library, package = out.split()
+        self.assertEqual(value, "6.0")
+        self.assertTrue(Path(library).resolve().is_relative_to(library_root.resolve()), library)
+        self.assertTrue(Path(package).resolve().is_relative_to(path.resolve()), package)
 
 
 if __name__ == "__main__":

@@ -147,6 +147,15 @@ bool TCalculator::Compile(const std::string& Formula, TFailure& Failure) {
   return CompileShown(Formula, Formula, 0, Failure);
 }
 
+int16_t TCalculator::ShortestTextOf(TExprValue& Value, std::string& Text) {
+  if (Shortest && Value.Type == KX_FLOAT) {
+    Text = ShortestText(Value.Payload.Float);
+    return 1;
+  }
+  TExprValue copy = KXCOPYVALUE(&Value);  // TextOf takes over the value it is given
+  return Probe.TextOf(copy, Text);
+}
+
 bool TCalculator::Run(bool WantType, TResult& Result, TFailure& Failure) {
   int16_t status;
   if (WantType || Shortest) {

@@ -62,6 +62,10 @@ class TCalculator {
 
   // Floats as the shortest text that reads back as the same double, from now on.
   void SetShortest(bool On) { Shortest = On; }
+  bool ShortestFloats() const { return Shortest; }
+  // A value's text as Run gives it with the shortest floats on, and the status of making
+  // it (the value stays the caller's).
+  int16_t ShortestTextOf(TExprValue& Value, std::string& Text);
 
  private:
   bool Declare(const TAssignment& Assignment, const std::string& Line, TFailure& Failure);

@@ -1,4 +1,5 @@
 // --csv: the formulas compiled once, then run for every row of a CSV file.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_columns.h"
 #include "csv_table.h"
 #include "modes.h"
 
@@ -35,10 +37,14 @@ struct TCallbackTables {
 constexpr int16_t StatusUnknownIdentifier = 5;
 constexpr int16_t StatusConversionError = 32;
 
+// While a formula compiles, the columns it reads, for its column form.
+std::vector<TColumnUse>* ColumnsRead = nullptr;
+
 int16_t FindColumn(const char* Name, uint8_t* VarType, int32_t* Data, int32_t) {
   if (Name == nullptr || Table == nullptr) return StatusUnknownIdentifier;
   const int column = FindCsvColumn(*Table, Name);
   if (column < 0) return StatusUnknownIdentifier;
+  if (ColumnsRead != nullptr) ColumnsRead->emplace_back(Name, column);
   *VarType = Table->Columns[static_cast<size_t>(column)].Type;
   *Data = column;
   return 1;
@@ -80,6 +86,28 @@ bool DefinesHideNoColumn(const TOptions& Options, const TCsvTable& TableRead) {
   return true;
 }
 
+bool MentionsDraws(const std::string& Text) {
+  std::string upper(Text);
+  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  for (const char* word : {"RAND", "NOW", "TODAY", "TIMENOW"})
+    if (upper.find(word) != std::string::npos) return true;
+  return false;
+}
+
+// Column forms evaluate one formula over a block before the next, and each evaluates
+// the -D formulas once more: where that could change what is drawn from the random
+// generator or the clock (or in which order), every formula runs row by row.
+bool BlocksKeepDraws(const TOptions& Options) {
+  for (const TDefine& define : Options.Defines)
+    if (MentionsDraws(define.Formula)) return false;
+  if (Options.Positionals.size() < 2) return true;
+  for (const std::string& formula : Options.Positionals)
+    if (MentionsDraws(formula)) return false;
+  return true;
+}
+
+constexpr size_t BlockRows = 4096;
+
 void PrintRecord(const std::vector<std::string>& Fields, char Delimiter) {
   for (size_t f = 0; f < Fields.size(); ++f) {
     if (f > 0) std::putchar(Delimiter);
@@ -112,7 +140,9 @@ int RunCsv(const TOptions& Options) {
 
   int exitStatus = ExitOk;
   std::vector<std::unique_ptr<TCalculator>> formulas;
+  std::vector<std::unique_ptr<TCsvColumnFormula>> columnForms;
   std::vector<bool> compiled;
+  const bool blocks = BlocksKeepDraws(Options);
   for (const std::string& formula : Options.Positionals) {
     formulas.push_back(std::make_unique<TCalculator>());
     TCalculator& calculator = *formulas.back();
@@ -122,41 +152,70 @@ int RunCsv(const TOptions& Options) {
     if (!ok) return ExitFailed;
     KXSETVARIABLECALLBACKS(calculator.Expression(), &FindColumn, &GetColumn, nullptr, 0);
     TFailure failure;
+    std::vector<TColumnUse> read;
+    ColumnsRead = &read;
     ok = calculator.Compile(formula, failure);
+    ColumnsRead = nullptr;
     if (!ok) {
       failure.Context = "formula " + std::to_string(compiled.size() + 1);
       ReportFailure(failure);
       exitStatus = ExitFailed;
     }
     compiled.push_back(ok);
+    auto form = std::make_unique<TCsvColumnFormula>();
+    if (!(ok && blocks && form->Prepare(Options, formula, read, table))) form.reset();
+    columnForms.push_back(std::move(form));
   }
 
   PrintRecord(Options.Positionals, table.Delimiter);
-  for (size_t r = 0; r < table.Rows.size(); ++r) {
-    const TRecord& record = table.Rows[r];
-    const std::string where = "row " + std::to_string(r + 2);  // the header is row 1
-    const bool shaped = record.size() == table.Columns.size();
-    if (!shaped) {
-      std::fprintf(stderr, "kexla: %s: %zu fields where the header has %zu\n", where.c_str(),
-                   record.size(), table.Columns.size());
-      exitStatus = ExitFailed;
-    } else {
-      row.Load(table, record, probe, Options.Csv.DecimalSeparator);
-    }
-    std::vector<std::string> results;
+  // A block of rows at a time: each formula over the block (through its column form when
+  // it has one), then the block's lines in order.
+  std::vector<std::vector<std::string>> texts(formulas.size());
+  std::vector<std::vector<int16_t>> statuses(formulas.size());
+  for (size_t first = 0; first < table.Rows.size(); first += BlockRows) {
+    const size_t count = std::min(BlockRows, table.Rows.size() - first);
     for (size_t f = 0; f < formulas.size(); ++f) {
-      TResult result;
-      TFailure failure;
-      if (shaped && compiled[f] && !formulas[f]->Run(false, result, failure)) {
-        failure.Formula = Options.Positionals[f];
-        failure.Context = where;
-        ReportFailure(failure);
+      texts[f].assign(count, "");
+      statuses[f].assign(count, 1);
+      auto rowByRow = [&](size_t r) {
+        const TRecord& record = table.Rows[first + r];
+        if (!compiled[f] || record.size() != table.Columns.size()) return;
+        row.Load(table, record, probe, Options.Csv.DecimalSeparator);
+        TResult result;
+        TFailure failure;
+        if (!formulas[f]->Run(false, result, failure)) statuses[f][r] = failure.Status;
+        texts[f][r] = result.Text;
+        row.Release();
+      };
+      if (columnForms[f] != nullptr) {
+        columnForms[f]->Evaluate(table, first, count, Options.Csv.DecimalSeparator, probe,
+                                 rowByRow, texts[f], statuses[f]);
+      } else {
+        for (size_t r = 0; r < count; ++r) rowByRow(r);
+      }
+    }
+    for (size_t r = 0; r < count; ++r) {
+      const TRecord& record = table.Rows[first + r];
+      const std::string where = "row " + std::to_string(first + r + 2);  // header: row 1
+      if (record.size() != table.Columns.size()) {
+        std::fprintf(stderr, "kexla: %s: %zu fields where the header has %zu\n", where.c_str(),
+                     record.size(), table.Columns.size());
         exitStatus = ExitFailed;
       }
-      results.push_back(result.Text);
+      std::vector<std::string> results;
+      for (size_t f = 0; f < formulas.size(); ++f) {
+        if (statuses[f][r] != 1) {
+          TFailure failure;
+          failure.Status = statuses[f][r];
+          failure.Formula = Options.Positionals[f];
+          failure.Context = where;
+          ReportFailure(failure);
+          exitStatus = ExitFailed;
+        }
+        results.push_back(texts[f][r]);
+      }
+      PrintRecord(results, table.Delimiter);
     }
-    PrintRecord(results, table.Delimiter);
-    row.Release();
   }
   return exitStatus;
 }

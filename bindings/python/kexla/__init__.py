@@ -25,6 +25,8 @@ from ._host import (FunctionInfo, add_constant, constant, functions, register_fu
 from ._library import LibraryNotFoundError, library_path
 from ._references import CycleError, Reference, evaluation_order, references
 from ._values import TYPE_NAMES
+# Columns at a time (NumPy and pandas are imported only when these run).
+from ._columns import evaluate_columns, evaluate_frame
 
 __version__ = "0.1.0"  # KXEVAL_VERSION_STRING of include/kxeval.h; a test keeps them equal
 
@@ -33,3 +35,12 @@ __all__ = ["Formula", "FunctionInfo", "KexlaError", "LibraryNotFoundError", "TYP
            "functions", "library_path", "register_function", "remove_constant",
            "unregister_function"]
 __all__ += ["CycleError", "Reference", "evaluation_order", "references"]
+__all__ += ["evaluate_columns", "evaluate_frame"]
+
+
+def __getattr__(name):
+    # kexla.dask is imported on first use, so that Dask stays optional.
+    if name == "dask":
+        import importlib
+        return importlib.import_module(".dask", __name__)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

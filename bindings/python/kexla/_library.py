@@ -1,6 +1,7 @@
 """Finding and loading libkxeval, the C prototypes, and the one lock around every call."""
 
 import ctypes
+import ctypes.util
 import os
 import threading
 from pathlib import Path
@@ -21,9 +22,20 @@ class LibraryNotFoundError(OSError):
     """libkxeval.so could not be found or loaded."""
 
 
+def _installed_dir():
+    """The library's directory of a tree cmake --install made, relative to the package."""
+    try:
+        from ._installed import LIBRARY_DIR
+    except ImportError:
+        return None
+    return (_PACKAGE_DIR / LIBRARY_DIR).resolve()
+
+
 def _candidates():
     """Where the library may be, in the order it is looked for."""
-    for directory in (_PACKAGE_DIR, _PACKAGE_DIR.parent, _BUILD_DIR):
+    installed = _installed_dir()
+    for directory in (_PACKAGE_DIR, _PACKAGE_DIR.parent) + ((installed,) if installed else ()) + (
+            _BUILD_DIR,):
         for name in _NAMES:
             yield directory / name
 
@@ -43,10 +55,16 @@ def _find():
             except OSError as error:
                 raise LibraryNotFoundError(
                     f"{candidate} exists but cannot be loaded: {error}") from None
+    installed = ctypes.util.find_library("kxeval")  # the system's library search
+    if installed:
+        try:
+            return ctypes.CDLL(installed), installed
+        except OSError:
+            pass
     raise LibraryNotFoundError(
         "libkxeval.so not found: KEXLA_LIBRARY is not set, and the library is neither "
-        f"beside the kexla package ({_PACKAGE_DIR}, {_PACKAGE_DIR.parent}) nor in the "
-        f"build tree ({_BUILD_DIR}). Build it with 'cmake -S . -B build && cmake --build "
+        f"beside the kexla package ({_PACKAGE_DIR}, {_PACKAGE_DIR.parent}), nor in the "
+        f"build tree ({_BUILD_DIR}), nor found by the system's library search. Build it with 'cmake -S . -B build && cmake --build "
         "build', or set KEXLA_LIBRARY to the path of libkxeval.so.")
 
 

@@ -52,6 +52,8 @@ struct TSessionVar {
 // A handle holds at most this many own variables.
 constexpr int MaxVariables = 32767;
 
+struct TColumnSet;  // api/columns.h
+
 class TSession : public TExpression {
  public:
   explicit TSession(int32_t UserDataValue);
@@ -110,6 +112,7 @@ class TSession : public TExpression {
   KXGetVarCallback GetVarCallback = nullptr;
   KXSetVarCallback SetVarCallback = nullptr;
   KXEnumCallback EnumCallback = nullptr;
+  std::shared_ptr<TColumnSet> Columns;  // host columns bound to own variables, or null
 
  private:
   static TSessionVar* OwnVariableAt(intptr_t VarData);
