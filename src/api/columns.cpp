@@ -94,7 +94,13 @@ int16_t StoreRow(const std::vector<TColumn>& Columns, int64_t Row) {
     }
     TOwnedValue value;
     int16_t status = ReadElement(column, Row, value);
-    if (status == StatusOk) status = TSession::FitToType(value.Get(), column.Variable->Type());
+    if (status == StatusOk) {
+      try {
+        TSession::FitToType(value.Get(), column.Variable->Type());
+      } catch (...) {
+        status = StatusOfCurrentException();  // this row fails; the others go on
+      }
+    }
     if (status != StatusOk) return status;
     TExprValue converted = value.Release();
     column.Variable->Replace(converted);
