@@ -14,7 +14,7 @@ packages=(
   python3 python3-numpy python3-pandas python3-dask python3-distributed  # Python binding
   python3-pip                                    # pip installs the binding (install test)
   miller python3-numexpr                         # peers of the column benchmarks
-  libmpfr-dev                                    # the elementary functions' exact fallback; test reference
+  libmpfr-dev                                    # the elementary functions' test reference
   libedit-dev                                    # line editing in kexla's prompt
   postgresql-15 postgresql-server-dev-15         # the PostgreSQL extension
   libbenchmark-dev libmuparser-dev               # the benchmark, built with the tests

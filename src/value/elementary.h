@@ -28,9 +28,13 @@ double LogOfBase(double X, double Base);
 // The functions as an enumeration, for the exact fallback and for tests.
 enum class TElementary : uint8_t { Sin, Cos, Tan, Atan, Asin, Acos, Exp, Log };
 
-// The exact evaluation (multiple precision) behind the fast kernels, used when their
-// error bound cannot decide the rounding: slow (microseconds) but always right.
+// The exact evaluation (256-bit arithmetic) behind the fast kernels, used when their
+// error bound cannot decide the rounding: slow (microseconds) but always right. For a
+// finite nonzero X inside the function's domain (the kernels answer the rest).
 double SlowNearest(TElementary Function, double X);
+// Whether that evaluation's own error bound decided the rounding (for tests: no double
+// argument is known for which it does not).
+bool SlowNearestDecides(TElementary Function, double X);
 
 // One build of the kernels; two exist (with and without fused multiply-add) and the
 // processor picks one at first use.

@@ -24,6 +24,13 @@ endif()
 if(EXISTS "${WORK}/tests")
   message(FATAL_ERROR "tests were configured without GoogleTest")
 endif()
+# A fresh machine has MPFR's shared library but not its headers: the library must not
+# need it (only the tests' reference does).
+file(GLOB shipped "${WORK}/libkxeval.so.*.*")
+file(STRINGS "${shipped}" needed REGEX "libmpfr|libgmp")
+if(NOT shipped OR needed)
+  message(FATAL_ERROR "libkxeval.so (${shipped}) depends on MPFR or GMP: ${needed}")
+endif()
 # The formulas of the README's command, and the results its text says they print.
 file(READ "${SOURCE}/README.md" readme)
 if(NOT readme MATCHES "\ncmake -S [^\n]*/kexla/kexla ([^\n]*)\n")
@@ -41,4 +48,16 @@ execute_process(COMMAND "${WORK}/tools/kexla/kexla" ${formulas}
 if(failed OR NOT printed STREQUAL "${expected}\n")
   message(FATAL_ERROR "kexla ${formulas} printed:\n${printed}\nthe README says:\n${expected}")
 endif()
+# With GoogleTest's sources but MPFR hidden, the tests still configure, less the
+# elementary functions' (configured only, to stay cheap).
 file(REMOVE_RECURSE "${WORK}")
+if(EXISTS /usr/src/googletest/CMakeLists.txt)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S "${SOURCE}" -B "${WORK}"
+                          -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${C}
+                          -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_MPFR=ON
+                  RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  if(failed OR NOT log MATCHES "MPFR not found, so the elementary functions' tests are not built")
+    message(FATAL_ERROR "configuring the tests without MPFR failed:\n${log}")
+  endif()
+  file(REMOVE_RECURSE "${WORK}")
+endif()

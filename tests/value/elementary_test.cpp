@@ -99,6 +99,29 @@ TEST_P(ElementarySweep, EveryResultIsTheNearestDouble) {
   EXPECT_EQ(misrounded, 0);
 }
 
+// The exact fallback alone (the kernels take it for one argument in several thousand):
+// MPFR's double for random arguments of every range, each decided by its own bound.
+TEST_P(ElementarySweep, TheExactFallbackGivesTheNearestDouble) {
+  const TSweep& sweep = GetParam();
+  TArgumentSource source(sweep.Range, 19);
+  int wrong = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const double drawn = source.Next();
+    const double x = sweep.FromOne ? 1 - drawn : drawn;
+    const double want = OracleNearest(sweep.Function, x);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const double got = SlowNearest(sweep.Function, x);
+    const int raised = std::fetestexcept(FaultFlags);
+    const int expected = std::isinf(want) ? FE_OVERFLOW : 0;
+    if (!SameDouble(got, want) || !SlowNearestDecides(sweep.Function, x) || (raised & ~expected) != 0) {
+      if (++wrong <= 5)
+        ADD_FAILURE() << Of(sweep.Function).Name << "(" << std::hexfloat << x << ") = " << got
+                      << ", MPFR " << want << ", flags " << raised;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ranges, ElementarySweep, ::testing::Values(
     TSweep{TElementary::Sin, NearZero}, TSweep{TElementary::Sin, Everyday},
     TSweep{TElementary::Sin, Ten}, TSweep{TElementary::Sin, Million}, TSweep{TElementary::Sin, Huge},
@@ -140,6 +163,8 @@ TEST_P(ElementaryHardCases, GiveTheNearestDouble) {
   const double want = OracleNearest(c.Function, c.X);
   EXPECT_TRUE(SameDouble((GenericKernels.*f.Kernel)(c.X), want)) << std::hexfloat << want;
   EXPECT_TRUE(SameDouble(f.Nearest(c.X), want)) << std::hexfloat << want;
+  EXPECT_TRUE(SameDouble(SlowNearest(c.Function, c.X), want)) << std::hexfloat << want;
+  EXPECT_TRUE(SlowNearestDecides(c.Function, c.X));
 }
 
 std::vector<THardCase> HardCases() {
