@@ -3,6 +3,7 @@
 // misroundings of each against MPFR on N random arguments per function.
 //
 //   elementary_bench --benchmark_filter=Sin        time the sines
+//   elementary_bench --benchmark_filter=fallback   time the exact fallback alone
 //   elementary_bench --verify 10000000             count misroundings, 10 million each
 #include <benchmark/benchmark.h>
 
@@ -89,6 +90,10 @@ void RegisterTimings() {
     });
     benchmark::RegisterBenchmark((name + "/long_double").c_str(), [&f](benchmark::State& s) {
       TimeCalls(s, f.Range, [&f](double x) { return static_cast<double>(f.Extended(x)); });
+    });
+    // The exact fallback alone, as if every argument needed it.
+    benchmark::RegisterBenchmark((name + "/fallback").c_str(), [&f](benchmark::State& s) {
+      TimeCalls(s, f.Range, [&f](double x) { return kx::SlowNearest(f.Function, x); });
     });
   }
 }
