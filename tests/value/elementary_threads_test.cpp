@@ -1,6 +1,6 @@
 // Hosts evaluate on many threads at once: arguments whose rounding the fast kernels
-// cannot decide (they take the exact fallback, which keeps its state per thread) give
-// the same results from four threads running together.
+// cannot decide (they take the exact fallback, all of whose state is on the caller's
+// stack) give the same results from four threads running together.
 #include <gtest/gtest.h>
 
 #include <atomic>
