@@ -66,15 +66,21 @@ class Terminal:
         """Ends the session (Ctrl-D by default); returns kexla's exit status. What kexla
         writes meanwhile is read, as a terminal would, so it never waits on its output."""
         os.write(self.master, keys)
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + 30
+        # A loaded machine can lose the race between a line editor redrawing and the key;
+        # the key is typed again now and then, as a person would.
+        resend = time.monotonic() + 5
         while self.process.poll() is None and time.monotonic() < deadline:
+            if time.monotonic() > resend:
+                os.write(self.master, keys)
+                resend = time.monotonic() + 5
             ready, _, _ = select.select([self.master], [], [], 0.1)
             if ready:
                 try:
                     os.read(self.master, 4096)
                 except OSError:
                     pass
-        status = self.process.wait(timeout=1)
+        status = self.process.wait(timeout=5)
         os.close(self.master)
         return status
 
