@@ -129,6 +129,40 @@ TEST(Columns, EachRowGivesItsOwnStatusAndResult) {
   EXPECT_EQ(wrong[1], 0);
 }
 
+// An element that does not convert into its variable's type fails its own row only, with
+// the status the typed setter gives, the last row too.
+TEST(Columns, AnElementThatDoesNotConvertFailsItsRow) {
+  struct TCase {
+    const char* Formula;
+    double Elements[3];
+    int16_t Statuses[3];
+  };
+  const TCase cases[] = {
+      {"I * 2", {2.0, 1E300, 7.0}, {Ok, ConversionError, Ok}},
+      {"I * 2", {2.0, 7.0, 1E300}, {Ok, Ok, ConversionError}},
+      {"IIF(I > 0, 'y', 'n')", {1E300, 2.0, -1E300}, {ConversionError, Ok, ConversionError}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Formula);
+    TColumnsHandle h;
+    ASSERT_EQ(KXBINDCOLUMN(h.Id, "I", KX_FLOAT, c.Elements, 0), Ok);
+    ASSERT_EQ(KXSETEXPRESSION(h.Id, c.Formula), Ok);
+    int16_t statuses[3] = {};
+    const int32_t failed = KXEVALUATERECORDS(h.Id, 0, 3, nullptr, statuses);
+    int32_t expected = 0;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(statuses[i], c.Statuses[i]) << "row " << i;
+      expected += c.Statuses[i] != Ok;
+    }
+    EXPECT_EQ(failed, expected);
+    double results[3] = {};
+    if (KXGETRETURNTYPE(h.Id) == KX_FLOAT) {
+      EXPECT_EQ(KXEVALUATECOLUMNS(h.Id, 0, 3, KX_FLOAT, results, 0, statuses), expected);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(statuses[i], c.Statuses[i]) << "row " << i;
+    }
+  }
+}
+
 TEST(Columns, StridesWalkRowsOfRecords) {
   struct TRow { char Tag; int32_t Quantity; double Price; };
   const TRow rows[3] = {{'a', 2, 1.25}, {'b', 3, 2.0}, {'c', -1, 4.0}};
