@@ -96,25 +96,25 @@ KX_API int16_t KXGETSTRINGRESULT(int32_t Handle, char* Buffer, uint16_t MaxLen) 
 }
 
 KX_API int16_t KXGETFLOATRESULT(int32_t Handle, double* Result) {
-  return kx::ReadTypedResult<TValueType::Float>(Handle, [&](uint64_t Payload) {
+  return kx::ReadTypedResult<TValueType::Float>(Handle, [Result](uint64_t Payload) {
     if (Result != nullptr) std::memcpy(Result, &Payload, sizeof *Result);
   });
 }
 
 KX_API int16_t KXGETBOOLEANRESULT(int32_t Handle, int16_t* Result) {
-  return kx::ReadTypedResult<TValueType::Boolean>(Handle, [&](uint64_t Payload) {
+  return kx::ReadTypedResult<TValueType::Boolean>(Handle, [Result](uint64_t Payload) {
     if (Result != nullptr) *Result = static_cast<int8_t>(Payload & 0xFF);  // the byte, signed
   });
 }
 
 KX_API int16_t KXGETINTEGERRESULT(int32_t Handle, int32_t* Result) {
-  return kx::ReadTypedResult<TValueType::Integer>(Handle, [&](uint64_t Payload) {
+  return kx::ReadTypedResult<TValueType::Integer>(Handle, [Result](uint64_t Payload) {
     if (Result != nullptr) std::memcpy(Result, &Payload, sizeof *Result);
   });
 }
 
 KX_API int16_t KXGETDATERESULT(int32_t Handle, double* Result) {
-  return kx::ReadTypedResult<TValueType::Date>(Handle, [&](uint64_t Payload) {
+  return kx::ReadTypedResult<TValueType::Date>(Handle, [Result](uint64_t Payload) {
     if (Result != nullptr) std::memcpy(Result, &Payload, sizeof *Result);
   });
 }

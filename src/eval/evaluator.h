@@ -172,7 +172,11 @@ class TCustomEvaluator {
       if (Running) throw EExpressionError(StatusStackOverflow);
       Lower();
     }
-    Run();
+    const TScalar scalar = Run();
+    if (scalar.Type() != ResultInEntry) {
+      Payload = scalar.Bits;
+      return static_cast<TValueType>(scalar.Type());
+    }
     TExprValue& result = Entry(0);
     std::memcpy(&Payload, &result.Payload, sizeof Payload);  // aligned: as Run stored it
     FreeValue(result);
@@ -195,10 +199,12 @@ class TCustomEvaluator {
   // A call on doubles (OpCallNumeric) into Value (not yet counted on the stack); the
   // calling convention where the form gives up.
   void CallNumeric(const TOp& Op, TExprValue& Value);
-  // Runs the program; afterwards stack entry 0 holds the result (NoValue when nothing was
-  // produced), which the caller takes over, and the stack counts nothing. On failure
+  // Runs the program; the result is the scalar returned (one that owns no text, of a
+  // formula without assignment), or else (Type ResultInEntry) stack entry 0 holds it
+  // (NoValue when nothing was produced) for the caller to take over. The stack counts
+  // nothing afterwards. On failure
   // every value the run holds is released.
-  void Run();
+  TScalar Run();
   void RunCall(const TInstruction& Op);
   // Evaluates the call's arguments and calls the function; Value (not on the stack) then
   // owns the result. On failure nothing is left to release.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "eval/numeric_calls.h"
@@ -69,6 +70,33 @@ struct alignas(8) TStackEntry {
   TExprValue Value;
 };
 static_assert(sizeof(TStackEntry) == 16, "two entries per 32 bytes");
+
+// A record in registers: its two header bytes and its eight payload bits. A run hands its
+// result back as one (two registers), or with Type ResultInEntry when the result is a
+// record left in stack entry 0.
+struct TScalar {
+  uint16_t Header;  // the flags byte, then the type byte, as a record holds them
+  uint64_t Bits;
+  uint8_t Flags() const { return static_cast<uint8_t>(Header & 0xFF); }
+  uint8_t Type() const { return static_cast<uint8_t>(Header >> 8); }
+  void SetHeader(uint8_t Flags, uint8_t Type) {
+    Header = static_cast<uint16_t>(Flags | (Type << 8));
+  }
+  double Float() const {
+    double x;
+    std::memcpy(&x, &Bits, sizeof x);
+    return x;
+  }
+  int32_t Integer() const { return static_cast<int32_t>(static_cast<uint32_t>(Bits)); }
+};
+constexpr uint8_t ResultInEntry = 0xFF;  // no value type
+
+// True for a record that owns text (released with FreeValue).
+inline bool HoldsText(const TScalar& S) {
+  return (S.Flags() & FlagOwnsPayload) != 0 &&
+         (S.Type() == static_cast<uint8_t>(TValueType::String) ||
+          S.Type() == static_cast<uint8_t>(TValueType::PChar));
+}
 
 struct TProgram {
   std::vector<TOp> Ops;  // ends with OpEnd

@@ -33,47 +33,29 @@ KX_ALWAYS_INLINE int32_t IntegerOf(const TExprValue& Value) {
   return n;
 }
 
-// A record in registers: its two header bytes and its eight payload bytes.
-struct TScalar {
-  uint8_t Flags;
-  uint8_t Type;
-  uint64_t Bits;
-  double Float() const {
-    double x;
-    std::memcpy(&x, &Bits, sizeof x);
-    return x;
-  }
-  int32_t Integer() const { return static_cast<int32_t>(static_cast<uint32_t>(Bits)); }
-};
-
 KX_ALWAYS_INLINE TScalar Unpack(const TExprValue& Value) {
   TScalar s;
-  s.Flags = Value.Flags;
-  s.Type = Value.Type;
+  std::memcpy(&s.Header, &Value, sizeof s.Header);  // the flags and type bytes
   std::memcpy(&s.Bits, &Value.Payload, sizeof s.Bits);
   return s;
 }
 // Stored as the header bytes and the aligned payload, the pieces its loads read.
 KX_ALWAYS_INLINE void Pack(const TScalar& S, TExprValue& Value) {
-  Value.Flags = S.Flags;
-  Value.Type = S.Type;
+  std::memcpy(&Value, &S.Header, sizeof S.Header);
   std::memcpy(&Value.Payload, &S.Bits, sizeof S.Bits);
 }
 
 // The records MakeFloat, MakeInteger and MakeBoolean make, byte for byte.
 KX_ALWAYS_INLINE void SetFloat(TScalar& Value, double X) {
-  Value.Flags = FlagOwnsPayload;
-  Value.Type = FloatType;
+  Value.SetHeader(FlagOwnsPayload, FloatType);
   std::memcpy(&Value.Bits, &X, sizeof X);
 }
 KX_ALWAYS_INLINE void SetInteger(TScalar& Value, int32_t N) {
-  Value.Flags = FlagOwnsPayload;
-  Value.Type = IntegerType;
+  Value.SetHeader(FlagOwnsPayload, IntegerType);
   Value.Bits = static_cast<uint32_t>(N);
 }
 KX_ALWAYS_INLINE void SetBoolean(TScalar& Value, bool B) {
-  Value.Flags = FlagOwnsPayload;
-  Value.Type = BooleanType;
+  Value.SetHeader(FlagOwnsPayload, BooleanType);
   Value.Bits = B ? 1 : 0;
 }
 KX_ALWAYS_INLINE void SetFloat(TExprValue& Value, double X) {
@@ -216,7 +198,7 @@ void TCustomEvaluator::CallNumeric(const TOp& Op, TExprValue& Value) {
   continue;
 #endif
 
-void TCustomEvaluator::Run() {
+TScalar TCustomEvaluator::Run() {
   struct TRunGuard {
     TCustomEvaluator& Evaluator;
     explicit TRunGuard(TCustomEvaluator& E) : Evaluator(E) { Evaluator.Running = true; }
@@ -335,8 +317,14 @@ read_variable:
 #if !defined(__GNUC__)
 finished:
 #endif
-  // The top value is the result and stays in entry 0 for the caller; anything left below
-  // it is a missing operator.
+  // The common end: one scalar left and nothing to store. It leaves in registers, and
+  // entry 0 is not touched.
+  if (depth == 1 && !HasAssignment && !HoldsText(top)) {
+    Depth = 0;  // a general operation on the way may have counted entries
+    return top;
+  }
+  // Otherwise the top value is the result and stays in entry 0 for the caller; anything
+  // left below it is a missing operator.
   if (depth == 1) {
     Pack(top, stack[0].Value);
   } else if (depth > 1) {
@@ -359,6 +347,9 @@ finished:
       ConvertValue(stack[0].Value, StoredConversion);
     Depth = 0;
   }
+  TScalar inEntry{};
+  inEntry.SetHeader(0, ResultInEntry);
+  return inEntry;
 }
 
 #undef KX_RELOAD
@@ -371,9 +362,13 @@ TOwnedValue TCustomEvaluator::Execute() {
   // overwrite the values the outer run still holds.
   if (Running) throw EExpressionError(StatusStackOverflow);
   if (!ProgramReady) Lower();
-  Run();
+  const TScalar scalar = Run();
   TOwnedValue result;
-  result.Get() = Entry(0);
+  if (scalar.Type() == ResultInEntry) {
+    result.Get() = Entry(0);
+  } else {
+    Pack(scalar, result.Get());
+  }
   return result;
 }
 
