@@ -103,33 +103,33 @@ KX_API int16_t KXSETSTRINGVARIABLE(int32_t Handle, const char* Name, const char*
 
 KX_API int16_t KXSETINTEGERVARIABLE(int32_t Handle, const char* Name, int32_t N) {
   return OnHandle(Handle, [&](TSession& expression) {
-    TOwnedValue value;
-    kx::MakeInteger(value.Get(), N);
-    return StoreMade(expression, Name, value);
+    TExprValue value;  // owns nothing: a failed store leaves nothing to free
+    kx::MakeInteger(value, N);
+    return expression.StoreVariable(Name, value);
   });
 }
 
 KX_API int16_t KXSETFLOATVARIABLE(int32_t Handle, const char* Name, double X) {
   return OnHandle(Handle, [&](TSession& expression) {
-    TOwnedValue value;
-    kx::MakeFloat(value.Get(), X);
-    return StoreMade(expression, Name, value);
+    TExprValue value;  // owns nothing: a failed store leaves nothing to free
+    kx::MakeFloat(value, X);
+    return expression.StoreVariable(Name, value);
   });
 }
 
 KX_API int16_t KXSETBOOLEANVARIABLE(int32_t Handle, const char* Name, int16_t B) {
   return OnHandle(Handle, [&](TSession& expression) {
-    TOwnedValue value;
-    kx::MakeBoolean(value.Get(), B != 0 ? 1 : 0);
-    return StoreMade(expression, Name, value);
+    TExprValue value;  // owns nothing: a failed store leaves nothing to free
+    kx::MakeBoolean(value, B != 0 ? 1 : 0);
+    return expression.StoreVariable(Name, value);
   });
 }
 
 KX_API int16_t KXSETDATEVARIABLE(int32_t Handle, const char* Name, double X) {
   return OnHandle(Handle, [&](TSession& expression) {
-    TOwnedValue value;
-    kx::MakeDate(value.Get(), X);
-    return StoreMade(expression, Name, value);
+    TExprValue value;  // owns nothing: a failed store leaves nothing to free
+    kx::MakeDate(value, X);
+    return expression.StoreVariable(Name, value);
   });
 }
 

@@ -227,6 +227,7 @@ class TCustomEvaluator {
   bool ProgramReady = false;  // Program follows the list and the get hooks
   bool Running = false;
   uint8_t Depth = 0;
+  const TOp* Resume = nullptr;  // Run: the operation a call returns to
   TStackEntry Stack[EvaluationStackSize];
   TExprValue& Entry(int Index) { return Stack[Index].Value; }
   TExprValue Arguments[MaxArguments];

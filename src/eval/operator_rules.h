@@ -4,7 +4,9 @@
 // operations all read these; none of them repeats a rule.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <cstring>
 
 #include "eval/operators.h"
@@ -129,13 +131,12 @@ KX_ALWAYS_INLINE int32_t IntegerArithmetic(uint8_t Code, int32_t L, int32_t R) {
   }
 }
 
-// Finite, read from the bits so that a NaN raises no flag. With rounding to nearest an
+// Finite, by a quiet compare so that a NaN raises no flag. With rounding to nearest an
 // overflow gives an infinity and an invalid operation a NaN: a finite result of + - * /
 // (with a non-zero divisor) raised no fault, and only other results need the flags.
 KX_ALWAYS_INLINE bool IsFiniteValue(double X) {
-  uint64_t bits;
-  std::memcpy(&bits, &X, sizeof bits);
-  return (bits & 0x7FF0000000000000u) != 0x7FF0000000000000u;
+  // One compare of the magnitude, false for NaN too (unordered).
+  return std::islessequal(std::fabs(X), std::numeric_limits<double>::max());
 }
 
 // A Boolean byte joins integer arithmetic sign-extended, so true (1) is 1.

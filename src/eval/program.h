@@ -91,11 +91,12 @@ struct TScalar {
 };
 constexpr uint8_t ResultInEntry = 0xFF;  // no value type
 
-// True for a record that owns text (released with FreeValue).
+// True for a text record (one that FreeValue may have to release).
 inline bool HoldsText(const TScalar& S) {
-  return (S.Flags() & FlagOwnsPayload) != 0 &&
-         (S.Type() == static_cast<uint8_t>(TValueType::String) ||
-          S.Type() == static_cast<uint8_t>(TValueType::PChar));
+  static_assert((static_cast<uint8_t>(TValueType::String) | 2) == 6 &&
+                    static_cast<uint8_t>(TValueType::PChar) == 6,
+                "String and PChar are the types 4 and 6");
+  return (S.Type() | 2) == 6;
 }
 
 struct TProgram {

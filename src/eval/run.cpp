@@ -225,12 +225,22 @@ TScalar TCustomEvaluator::Run() {
     switch (op->Code) {
 #endif
 // Top back into its record, and the depth field up to date; and the other way round.
-#define KX_SETTLE                                       \
+// The operation goes to memory too and comes back from there after the call: nothing of
+// the loop's state is then live across a call, and the fast paths keep it in registers
+// that need no saving on entry.
+#define KX_SETTLE                                   \
   if (depth > 0) Pack(top, stack[depth - 1].Value); \
-  Depth = static_cast<uint8_t>(depth);
+  Depth = static_cast<uint8_t>(depth);              \
+  Resume = op;
 #define KX_RELOAD \
+  op = Resume;    \
   depth = Depth;  \
-  if (depth > 0) top = Unpack(stack[depth - 1].Value);
+  top = depth > 0 ? Unpack(stack[depth - 1].Value) : TScalar{};
+// After a call that left its value in the first free entry, not yet counted.
+#define KX_RELOAD_PUSHED \
+  op = Resume;           \
+  depth = Depth;         \
+  top = Unpack(stack[depth++].Value);
   KX_OPERATION(OpGeneral)
   KX_SETTLE
   RunInstruction(*op->Instruction);
@@ -253,17 +263,17 @@ TScalar TCustomEvaluator::Run() {
 read_variable:
   KX_SETTLE
   ReadVariable(op->Instruction->Variable, op->Storage, stack[depth].Value);
-  top = Unpack(stack[depth++].Value);
+  KX_RELOAD_PUSHED
   KX_NEXT
   KX_OPERATION(OpCall)
   KX_SETTLE
   CallFunction(*op->Instruction, stack[depth].Value);
-  top = Unpack(stack[depth++].Value);
+  KX_RELOAD_PUSHED
   KX_NEXT
   KX_OPERATION(OpCallNumeric)
   KX_SETTLE
   CallNumeric(*op, stack[depth].Value);
-  top = Unpack(stack[depth++].Value);
+  KX_RELOAD_PUSHED
   KX_NEXT
   KX_OPERATION(OpNegateFloat) {
     const double x = top.Float() * -1.0;
@@ -352,6 +362,7 @@ finished:
   return inEntry;
 }
 
+#undef KX_RELOAD_PUSHED
 #undef KX_RELOAD
 #undef KX_SETTLE
 #undef KX_NEXT

@@ -33,14 +33,13 @@ class TNameIndex {
     }
     Insert(Variable);
   }
-  TVariable* Find(std::string_view Name) const {
-    if (Slots.empty()) return nullptr;
-    const std::size_t mask = Slots.size() - 1;
-    for (std::size_t i = Hash(Name) & mask;; i = (i + 1) & mask) {
-      TVariable* v = Slots[i];
-      if (v == nullptr) return nullptr;
-      if (Same(v->Name, Name)) return v;
-    }
+  TVariable* Find(std::string_view Name) const { return Probe(Name, Mix(HashOf(Name))); }
+  // Name as a host's NUL-terminated text, read once for its length and its hash together.
+  TVariable* FindText(const char* Name) const {
+    uint64_t h = HashBasis;
+    const char* end = Name;
+    for (; *end != '\0'; ++end) h = Step(h, *end);
+    return Probe(std::string_view(Name, static_cast<std::size_t>(end - Name)), Mix(h));
   }
 
  private:
@@ -49,10 +48,24 @@ class TNameIndex {
     while (size < N * 2 + 2) size *= 2;
     return size;
   }
-  static std::size_t Hash(std::string_view Name) {
-    uint64_t h = 14695981039346656037u;
-    for (const char c : Name) h = (h ^ static_cast<unsigned char>(AsciiUpper(c))) * 1099511628211u;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+  static constexpr uint64_t HashBasis = 14695981039346656037u;
+  static uint64_t Step(uint64_t H, char C) {
+    return (H ^ static_cast<unsigned char>(AsciiUpper(C))) * 1099511628211u;
+  }
+  static uint64_t HashOf(std::string_view Name) {
+    uint64_t h = HashBasis;
+    for (const char c : Name) h = Step(h, c);
+    return h;
+  }
+  static std::size_t Mix(uint64_t H) { return static_cast<std::size_t>(H ^ (H >> 29)); }
+  TVariable* Probe(std::string_view Name, std::size_t Hash) const {
+    if (Slots.empty()) return nullptr;
+    const std::size_t mask = Slots.size() - 1;
+    for (std::size_t i = Hash & mask;; i = (i + 1) & mask) {
+      TVariable* v = Slots[i];
+      if (v == nullptr) return nullptr;
+      if (Same(v->Name, Name)) return v;
+    }
   }
   static bool Same(std::string_view A, std::string_view B) {
     if (A.size() != B.size()) return false;
@@ -62,7 +75,7 @@ class TNameIndex {
   }
   void Insert(TVariable& Variable) {
     const std::size_t mask = Slots.size() - 1;
-    for (std::size_t i = Hash(Variable.Name) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = Mix(HashOf(Variable.Name)) & mask;; i = (i + 1) & mask) {
       if (Slots[i] == nullptr) {
         Slots[i] = &Variable;
         ++Count;

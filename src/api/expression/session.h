@@ -118,6 +118,8 @@ class TSession : public TExpression {
   static TSessionVar* OwnVariableAt(intptr_t VarData);
   // The position of Name after the move toward the front, or -1.
   int FindOwnIndex(std::string_view Name);
+  // Moves a variable found by name one place toward the front; null stays null.
+  TSessionVar* Promote(TSessionVar* Variable);
 
   // Own variables the held formula names, and those the compilation in progress binds.
   TNameIndex<TSessionVar> NameIndex;  // over Variables

@@ -32,20 +32,22 @@ void AdoptStored(TExprValue& Work, TExprValue& Original) {
 }  // namespace
 
 int TSession::FindOwnIndex(std::string_view Name) {
-  TSessionVar* variable = NameIndex.Find(Name);
-  if (variable == nullptr) return -1;
+  TSessionVar* variable = Promote(NameIndex.Find(Name));
+  return variable == nullptr ? -1 : variable->Position;
+}
+
+TSessionVar* TSession::Promote(TSessionVar* Variable) {
   // A name looked up moves one place toward the front, as peeks then see.
-  const std::size_t i = static_cast<std::size_t>(variable->Position);
-  if (i == 0) return 0;
+  if (Variable == nullptr || Variable->Position == 0) return Variable;
+  const std::size_t i = static_cast<std::size_t>(Variable->Position);
   std::swap(Variables[i], Variables[i - 1]);
   Variables[i]->Position = static_cast<int>(i);
-  Variables[i - 1]->Position = static_cast<int>(i - 1);
-  return static_cast<int>(i - 1);
+  Variable->Position = static_cast<int>(i - 1);
+  return Variable;
 }
 
 TSessionVar* TSession::FindOwnVariable(std::string_view Name) {
-  const int index = FindOwnIndex(Name);
-  return index < 0 ? nullptr : Variables[static_cast<std::size_t>(index)].get();
+  return Promote(NameIndex.Find(Name));
 }
 
 void TSession::FitToType(TExprValue& Value, TValueType Type) {
@@ -82,17 +84,18 @@ int16_t TSession::NewVariable(const char* Name, uint8_t Type) {
 
 int16_t TSession::StoreVariable(const char* Name, TExprValue& Value) {
   if (Name == nullptr) return StatusUnknownIdentifier;
+  TSessionVar* const variable = Promote(NameIndex.FindText(Name));
+  // A number or truth value of the variable's own type: nothing to convert, adopt or
+  // release, so the record is simply stored (what the general path ends with too).
+  if (variable != nullptr && TypeOf(Value) == variable->Type() && !HasTextPayload(Value)) {
+    variable->Value() = Value;
+    return StatusOk;
+  }
   // Conversions work on a borrowed view, so a store that fails at any step leaves the
   // caller's storage alone, as the caller still owns it then.
   TExprValue work = Value;
   work.Flags &= static_cast<uint8_t>(~FlagOwnsPayload);
-  if (TSessionVar* variable = FindOwnVariable(Name)) {
-    // A number or truth value of the variable's own type: nothing to convert, adopt or
-    // release, so the record is simply stored (what the general path ends with too).
-    if (TypeOf(Value) == variable->Type() && !HasTextPayload(Value)) {
-      variable->Value() = Value;
-      return StatusOk;
-    }
+  if (variable != nullptr) {
     FitToType(work, variable->Type());
     AdoptStored(work, Value);
     variable->Replace(work);
