@@ -79,6 +79,7 @@ void TCustomEvaluator::Lower() {
   std::vector<TOp>& ops = program->Ops;
   ops.reserve(Instructions.size() + 1);
   uint8_t types[EvaluationStackSize];
+  std::size_t starts[EvaluationStackSize];  // where the operations that leave each entry begin
   int depth = 0;
   bool depthKnown = true;
   bool lastIsOperand = false;  // the last operation pushes a number a binary can take in
@@ -122,6 +123,7 @@ void TCustomEvaluator::Lower() {
           op.Form = op.Code == OpCallNumeric ? NumericFormOf(in.Proc) : nullptr;
           if (in.Type != TValueType::ANY) type = static_cast<uint8_t>(in.Type);
         }
+        starts[depth] = ops.size();
         types[depth++] = type;
         break;
       }
@@ -131,6 +133,7 @@ void TCustomEvaluator::Lower() {
           break;
         }
         const uint8_t left = types[depth - 2], right = types[depth - 1];
+        const std::size_t leftStart = starts[depth - 2], rightStart = starts[depth - 1];
         --depth;
         const bool sure = left != Unsure && right != Unsure;
         types[depth - 1] =
@@ -152,6 +155,21 @@ void TCustomEvaluator::Lower() {
           op.Integer = push.Integer;
           op.Type = push.Type;
           op.Source = push.Code == OpPushValue ? SourceConstant : SourceOwn;
+        } else if ((in.Code == OpAdd || in.Code == OpMultiply) && rightStart == leftStart + 1 &&
+                   ops[leftStart].Code == OpPushValue) {
+          // A constant on the left of + or * (1 + a*b): the operands change places, so the
+          // constant joins the operation and never takes a stack entry. Both operators
+          // commute on Integer and Float operands, faults included, and a constant reads
+          // nothing, so what the right operand reads or calls keeps its order.
+          const TOp push = ops[leftStart];
+          ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(leftStart));
+          op.Instruction = push.Instruction;
+          op.Value = push.Value;
+          op.Number = push.Number;
+          op.Integer = push.Integer;
+          op.Source = SourceConstant;
+          op.Code = static_cast<TOpCode>(TypedOp(op.Source, KindsOf(right, left), index));
+          break;
         }
         op.Code = static_cast<TOpCode>(TypedOp(op.Source, KindsOf(left, right), index));
         break;
