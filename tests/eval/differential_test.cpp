@@ -79,7 +79,9 @@ TEST(Differential, FaultsAndEdgesOfTheInlinePaths) {
         "PMT(1800, 0.1, 12)", "MAX(F, F) + MIN(F, 2.5)", "SQRT(F)", "SQRT(-1.5)", "LN(0.0)",
         "LN(F)", "EXP(1000.5)", "EXP(F)", "SUM(F, 1E308, 1E308)", "SUM(1E308, 1E308, -1E308)",
         "MIN(HX, F)", "SIN(F) * COS(F)", "ABS(-0.0)", "INT(-2.5) + FRAC(F)",
-        "MAX(1E308 * 10, F)"}) {
+        "MAX(1E308 * 10, F)", "2147483647 + (I + 1)", "1E308 * (F * 10)", "1 + HX * 2",
+        "0.5 + F / (I - 3)", "1 + F * (2 + F * (3 + F))", "-2147483648 * (I - 3)",
+        "7 + (HN + HS)", "2 * -F", "1 + (I := 5)"}) {
     for (int32_t data = 0; data < 5; ++data)
       EXPECT_EQ(kxdiff::Observe(formula, false, data), kxdiff::Observe(formula, true, data))
           << formula << " (callback data " << data << ")";
