@@ -39,7 +39,26 @@ void TCustomEvaluator::RunArgument(TCustomEvaluator& Argument, TExprValue& Value
       }
     }
   }
-  Value = Argument.Execute().Release();
+  // As Execute, without its frame and owned temporary: this sits on the path that
+  // recurses once per nested call.
+  if (Argument.Running) throw EExpressionError(StatusStackOverflow);
+  if (!Argument.ProgramReady) Argument.Lower();
+  const TScalar scalar = Argument.Run();
+  if (scalar.Type() == ResultInEntry) {
+    Value = Argument.Entry(0);
+  } else {
+    std::memcpy(&Value, &scalar.Header, sizeof scalar.Header);
+    std::memcpy(&Value.Payload, &scalar.Bits, sizeof scalar.Bits);
+  }
+}
+
+// A call without arguments, out of CallFunction's frame, which nested calls stack up.
+__attribute__((noinline)) void TCustomEvaluator::CallWithoutArguments(const TInstruction& Op,
+                                                                      TExprValue& Result,
+                                                                      int16_t& Status) {
+  TExprValue scratch;
+  PrepareRecord(scratch, TValueType::NoValue);
+  Op.Proc(0, &scratch, &Result, &Status, UserData);
 }
 
 void TCustomEvaluator::CallFunction(const TInstruction& Op, TExprValue& Value) {
@@ -60,9 +79,7 @@ void TCustomEvaluator::CallFunction(const TInstruction& Op, TExprValue& Value) {
   int evaluated = 0;
   try {
     if (count == 0) {
-      TExprValue scratch;
-      PrepareRecord(scratch, TValueType::NoValue);
-      Op.Proc(0, &scratch, &result, &status, UserData);
+      CallWithoutArguments(Op, result, status);
     } else {
       for (; evaluated < count; ++evaluated)
         RunArgument(Op.Arguments->Item(evaluated), Arguments[evaluated]);

@@ -205,11 +205,13 @@ class TCustomEvaluator {
   // nothing afterwards. On failure
   // every value the run holds is released.
   TScalar Run();
+  TScalar FinishRun();
   void RunCall(const TInstruction& Op);
   // Evaluates the call's arguments and calls the function; Value (not on the stack) then
   // owns the result. On failure nothing is left to release.
   void CallFunction(const TInstruction& Op, TExprValue& Value);
   void RunArgument(TCustomEvaluator& Argument, TExprValue& Value);
+  void CallWithoutArguments(const TInstruction& Op, TExprValue& Result, int16_t& Status);
   // Fills Value (not yet counted on the stack) with the variable; on failure nothing is
   // left to release.
   void ReadVariable(const TVariableRef& Variable, const TExprValue* Storage, TExprValue& Value);

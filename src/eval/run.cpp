@@ -333,21 +333,26 @@ finished:
     Depth = 0;  // a general operation on the way may have counted entries
     return top;
   }
-  // Otherwise the top value is the result and stays in entry 0 for the caller; anything
-  // left below it is a missing operator.
-  if (depth == 1) {
-    Pack(top, stack[0].Value);
-  } else if (depth > 1) {
-    KX_SETTLE
+  // Otherwise the top value is the result and stays in entry 0 for the caller.
+  KX_SETTLE
+  return FinishRun();
+}
+
+// The uncommon end of a run, out of Run's frame, which nested calls stack up: the stack
+// holds Depth entries, the top one written back.
+__attribute__((noinline)) TScalar TCustomEvaluator::FinishRun() {
+  TStackEntry* const stack = Stack;
+  const int depth = Depth;
+  // Anything left below the result is a missing operator.
+  if (depth > 1) {
     TExprValue result = stack[depth - 1].Value;
     InitValue(stack[depth - 1].Value, TValueType::NoValue);
     Depth = static_cast<uint8_t>(depth - 1);
     TOwnedValue owned;
     owned.Get() = result;
     throw EExpressionError(StatusMissingOperator);
-  } else {
-    InitValue(stack[0].Value, TValueType::NoValue);
   }
+  if (depth == 0) InitValue(stack[0].Value, TValueType::NoValue);
   Depth = 0;
   if (HasAssignment) {
     // Counted again while the hook runs, so a failure releases the result.
