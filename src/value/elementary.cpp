@@ -29,4 +29,20 @@ double NearestExp(double X) { return Kernels().Exp(X); }
 double NearestLog(double X) { return Kernels().Log(X); }
 double LogOfBase(double X, double Base) { return Kernels().LogOfBase(X, Base); }
 
+void NearestColumn(TElementary Function, const double* X, double* Out, std::size_t Count) {
+  const TElementaryKernels& kernels = Kernels();
+  double (*scalar)(double) = nullptr;
+  switch (Function) {
+    case TElementary::Sin: scalar = kernels.Sin; break;
+    case TElementary::Cos: scalar = kernels.Cos; break;
+    case TElementary::Tan: scalar = kernels.Tan; break;
+    case TElementary::Atan: scalar = kernels.Atan; break;
+    case TElementary::Asin: scalar = kernels.Asin; break;
+    case TElementary::Acos: scalar = kernels.Acos; break;
+    case TElementary::Exp: scalar = kernels.Exp; break;
+    case TElementary::Log: scalar = kernels.Log; break;
+  }
+  for (std::size_t i = 0; i < Count; ++i) Out[i] = scalar(X[i]);
+}
+
 }  // namespace kx

@@ -8,6 +8,7 @@
 // never reads the floating-point status, so a caller may judge a call by its value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kx {
@@ -27,6 +28,11 @@ double LogOfBase(double X, double Base);
 
 // The functions as an enumeration, for the exact fallback and for tests.
 enum class TElementary : uint8_t { Sin, Cos, Tan, Atan, Asin, Acos, Exp, Log };
+
+// One function over a column: Out[i] is exactly what the scalar function gives for X[i],
+// special values and raised flags included, so column and row evaluation cannot differ.
+// Out may be X.
+void NearestColumn(TElementary Function, const double* X, double* Out, std::size_t Count);
 
 // The exact evaluation (256-bit arithmetic) behind the fast kernels, used when their
 // error bound cannot decide the rounding: slow (microseconds) but always right. For a
