@@ -24,6 +24,66 @@ int16_t StoreMade(TSession& Expression, const char* Name, TOwnedValue& Value) {
   return status;
 }
 
+// A typed setter's number, date or truth value: a record that owns nothing, so a failed
+// store leaves nothing to free.
+TExprValue NumberRecord(TValueType Type, uint64_t Payload) {
+  TExprValue value;
+  kx::InitValue(value, Type);
+  std::memcpy(&value.Payload, &Payload, sizeof Payload);
+  return value;
+}
+
+// The general way of a typed setter's store, for a Variable that FindOwnVariable has given
+// (null: no own variable of that name).
+[[gnu::noinline]] int16_t StoreNumberGenerally(int32_t Handle, const char* Name,
+                                               kx::TSessionVar* Variable, TValueType Type,
+                                               uint64_t Payload) noexcept {
+  return OnHandle(Handle, [&](TSession& expression) -> int16_t {
+    if (Name == nullptr) return kx::StatusUnknownIdentifier;
+    TExprValue value = NumberRecord(Type, Payload);
+    return expression.StoreVariable(Variable, Name, value);
+  });
+}
+
+// An own variable of the value's type takes the record as it is: nothing converts,
+// allocates, throws, calls the host or computes with floating point, so this needs neither
+// the guard, nor the library's floating-point environment, nor the pin.
+[[gnu::always_inline]] inline int16_t StoreNumberInto(int32_t Handle, const char* Name,
+                                                      kx::TSessionVar* Variable,
+                                                      TValueType Type, uint64_t Payload) {
+  if (Variable == nullptr || Variable->Type() != Type)
+    return StoreNumberGenerally(Handle, Name, Variable, Type, Payload);
+  Variable->Value() = NumberRecord(Type, Payload);
+  return StatusOk;
+}
+
+// A typed setter's store by name once the text at this address is no longer (or not yet)
+// the name it last found.
+[[gnu::noinline]] int16_t StoreNumberAfresh(int32_t Handle, TSession& Expression,
+                                            const char* Name, TValueType Type,
+                                            uint64_t Payload) noexcept {
+  return StoreNumberInto(Handle, Name, Expression.FindOwnVariableAfresh(Name), Type, Payload);
+}
+
+// A typed setter's store by name: the short way when the host passes the name of an own
+// variable from the same address as last time, the general way otherwise.
+[[gnu::always_inline]] inline int16_t StoreNumber(int32_t Handle, const char* Name,
+                                                  TValueType Type, uint64_t Payload) noexcept {
+  TSession* const expression = kx::FindHandle(Handle);
+  if (expression == nullptr || Name == nullptr)
+    return StoreNumberGenerally(Handle, Name, nullptr, Type, Payload);
+  kx::TSessionVar* const variable = expression->FindOwnVariableAgain(Name);
+  if (variable == nullptr) return StoreNumberAfresh(Handle, *expression, Name, Type, Payload);
+  return StoreNumberInto(Handle, Name, variable, Type, Payload);
+}
+
+template <class TNumber>
+uint64_t PayloadOf(TNumber N) {
+  uint64_t payload = 0;
+  std::memcpy(&payload, &N, sizeof N);
+  return payload;
+}
+
 // The variable's value when it is exactly of type Wanted, else 10.
 int16_t FetchAs(TSession& Expression, const char* Name, TValueType Wanted,
                 TOwnedValue& Value) {
@@ -102,35 +162,19 @@ KX_API int16_t KXSETSTRINGVARIABLE(int32_t Handle, const char* Name, const char*
 }
 
 KX_API int16_t KXSETINTEGERVARIABLE(int32_t Handle, const char* Name, int32_t N) {
-  return OnHandle(Handle, [&](TSession& expression) {
-    TExprValue value;  // owns nothing: a failed store leaves nothing to free
-    kx::MakeInteger(value, N);
-    return expression.StoreVariable(Name, value);
-  });
+  return StoreNumber(Handle, Name, TValueType::Integer, PayloadOf(N));
 }
 
 KX_API int16_t KXSETFLOATVARIABLE(int32_t Handle, const char* Name, double X) {
-  return OnHandle(Handle, [&](TSession& expression) {
-    TExprValue value;  // owns nothing: a failed store leaves nothing to free
-    kx::MakeFloat(value, X);
-    return expression.StoreVariable(Name, value);
-  });
+  return StoreNumber(Handle, Name, TValueType::Float, PayloadOf(X));
 }
 
 KX_API int16_t KXSETBOOLEANVARIABLE(int32_t Handle, const char* Name, int16_t B) {
-  return OnHandle(Handle, [&](TSession& expression) {
-    TExprValue value;  // owns nothing: a failed store leaves nothing to free
-    kx::MakeBoolean(value, B != 0 ? 1 : 0);
-    return expression.StoreVariable(Name, value);
-  });
+  return StoreNumber(Handle, Name, TValueType::Boolean, B != 0 ? 1 : 0);
 }
 
 KX_API int16_t KXSETDATEVARIABLE(int32_t Handle, const char* Name, double X) {
-  return OnHandle(Handle, [&](TSession& expression) {
-    TExprValue value;  // owns nothing: a failed store leaves nothing to free
-    kx::MakeDate(value, X);
-    return expression.StoreVariable(Name, value);
-  });
+  return StoreNumber(Handle, Name, TValueType::Date, PayloadOf(X));
 }
 
 KX_API int16_t KXGETVARIABLEPRIM(int32_t Handle, const char* Name, TExprValue* Value) {

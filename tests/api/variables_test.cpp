@@ -2,6 +2,7 @@
 // through find/get/set callbacks written as a C host writes them, and the direct calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -621,6 +622,183 @@ TEST(VariableCalls, InvalidHandlesGive50Everywhere) {
   EXPECT_STREQ(out.Text, "x");
   EXPECT_EQ(out.Type, 99);
   EXPECT_EQ(out.Boolean, 0);
+}
+
+// ---- Lookups by name ------------------------------------------------------------------------
+
+// The list order the lookups must leave: every lookup by name moves the first variable of
+// that name, compared without the case of a to z, one place toward the front.
+void MoveForward(std::vector<std::string>& Order, const std::string& Name) {
+  for (std::size_t i = 0; i < Order.size(); ++i) {
+    if (strcasecmp(Order[i].c_str(), Name.c_str()) != 0) continue;
+    if (i > 0) std::swap(Order[i], Order[i - 1]);
+    return;
+  }
+}
+
+// The payload of the variable at Index in the list, as a number.
+double PeekedNumber(int32_t Handle, int16_t Index) {
+  char name[64];
+  TExprValue value;
+  if (KXPEEKVARIABLE(Handle, Index, name, 63, &value) != Ok) return -1;
+  switch (value.Type) {
+    case KX_INTEGER: return Read(value.Payload.Integer);
+    case KX_BOOLEAN: return value.Payload.Boolean;
+    default: return Read(value.Payload.Float);
+  }
+}
+
+// A long random run of stores and reads by name, in every spelling and from both fixed
+// and reused name buffers, leaves the list and the values as the rule says after each call.
+TEST(LookupsByName, LeaveTheListAndTheValuesAsEachCallSays) {
+  struct TVar {
+    const char* Name;
+    uint8_t Type;
+    const char* Spellings[3];
+  };
+  const TVar vars[] = {{"Alpha", KX_FLOAT, {"Alpha", "ALPHA", "alpha"}},
+                       {"b", KX_FLOAT, {"b", "B", "b"}},
+                       {"Count", KX_INTEGER, {"Count", "COUNT", "count"}},
+                       {"on_1", KX_BOOLEAN, {"on_1", "ON_1", "On_1"}},
+                       {"Day", KX_DATE, {"Day", "DAY", "day"}},
+                       {"zz", KX_FLOAT, {"zz", "ZZ", "Zz"}}};
+  THandle h;
+  std::vector<std::string> order;
+  for (const TVar& v : vars) {
+    ASSERT_EQ(KXADDVARIABLE(h.Id, v.Name, v.Type), Ok);
+    order.push_back(v.Name);
+  }
+  char buffer[16];
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t Range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % Range;
+  };
+  for (int step = 0; step < 2000; ++step) {
+    const TVar& v = vars[next(6)];
+    const char* name = v.Spellings[next(3)];
+    if (next(2) == 0) {  // the same buffer, new text each time
+      std::snprintf(buffer, sizeof buffer, "%s", name);
+      name = buffer;
+    }
+    const int n = static_cast<int>(next(100));
+    double expected = -1;  // the value afterwards, when the call stores one
+    int16_t status = Ok, wanted = Ok;
+    const bool number = v.Type == KX_INTEGER || v.Type == KX_FLOAT;
+    switch (next(4)) {
+      case 0:  // the variable's own type
+        expected = v.Type == KX_INTEGER ? n : v.Type == KX_BOOLEAN ? n % 2 : n + 0.5;
+        if (v.Type == KX_INTEGER) status = KXSETINTEGERVARIABLE(h.Id, name, n);
+        if (v.Type == KX_FLOAT) status = KXSETFLOATVARIABLE(h.Id, name, n + 0.5);
+        if (v.Type == KX_DATE) status = KXSETDATEVARIABLE(h.Id, name, n + 0.5);
+        if (v.Type == KX_BOOLEAN) status = KXSETBOOLEANVARIABLE(h.Id, name, n % 2);
+        break;
+      case 1:  // a number of the other type, converted; a string into the rest fails
+        if (v.Type == KX_INTEGER) {
+          status = KXSETFLOATVARIABLE(h.Id, name, n + 0.25);
+        } else if (v.Type == KX_FLOAT) {
+          status = KXSETINTEGERVARIABLE(h.Id, name, n);
+        } else {
+          status = KXSETSTRINGVARIABLE(h.Id, name, "x");
+          wanted = TypeMismatch;
+        }
+        if (number) expected = n;
+        break;
+      case 2: {  // the variable's address
+        uint8_t type = 99;
+        void* address = nullptr;
+        status = KXGETVARPTR(h.Id, name, &type, &address);
+        break;
+      }
+      default: {  // a typed read
+        double x = 0;
+        status = KXGETFLOATVARIABLE(h.Id, name, &x);
+        if (v.Type != KX_FLOAT) wanted = TypeMismatch;
+        break;
+      }
+    }
+    EXPECT_EQ(status, wanted) << "step " << step << " on " << name;
+    MoveForward(order, v.Name);
+    ASSERT_EQ(PeekOrder(h.Id), order) << "step " << step << " on " << name;
+    if (expected >= 0) {
+      const auto at = std::find(order.begin(), order.end(), v.Name) - order.begin();
+      EXPECT_EQ(PeekedNumber(h.Id, static_cast<int16_t>(at)), expected) << step;
+    }
+  }
+}
+
+// One buffer, rewritten between calls, names a different variable (or none) each time;
+// names that differ only in bit 5 outside the letters are different names.
+TEST(LookupsByName, AReusedBufferIsReadAfreshEachCall) {
+  THandle h;
+  for (const char* name : {"a", "b", "@", "`", "x[", "x{", "q_", "q\x7f"})
+    ASSERT_EQ(KXADDVARIABLE(h.Id, name, KX_INTEGER), Ok);
+  struct TCase {
+    const char* Text;
+    int16_t Status;
+  };
+  const TCase cases[] = {{"a", Ok},  {"b", Ok},  {"ab", MissingVariable}, {"", MissingVariable},
+                         {"A", Ok},  {"@", Ok},  {"`", Ok},  {"x[", Ok},  {"X{", Ok},
+                         {"x", MissingVariable}, {"q_", Ok}, {"Q\x7f", Ok}, {"B", Ok}};
+  char buffer[8];
+  int32_t n = 0;
+  for (const TCase& c : cases) {
+    std::snprintf(buffer, sizeof buffer, "%s", c.Text);
+    EXPECT_EQ(KXSETINTEGERVARIABLE(h.Id, buffer, ++n), c.Status) << c.Text;
+  }
+  struct TWant {
+    const char* Name;
+    int32_t Value;
+  };
+  for (const TWant& want : {TWant{"a", 5}, TWant{"b", 13}, TWant{"@", 6}, TWant{"`", 7},
+                            TWant{"x[", 8}, TWant{"x{", 9}, TWant{"q_", 11},
+                            TWant{"q\x7f", 12}}) {
+    int32_t value = -1;
+    EXPECT_EQ(KXGETINTEGERVARIABLE(h.Id, want.Name, &value), Ok) << want.Name;
+    EXPECT_EQ(value, want.Value) << want.Name;
+  }
+}
+
+// A store by name still finds its variable, and only it, after variables are added (the
+// table grows), freed and made again, and among two with the same long name.
+TEST(LookupsByName, FindTheRightVariableAfterTheListChanges) {
+  THandle h;
+  const char* const a = "a";
+  ASSERT_EQ(KXADDVARIABLE(h.Id, a, KX_FLOAT), Ok);
+  ASSERT_EQ(KXSETFLOATVARIABLE(h.Id, a, 1.5), Ok);
+  std::vector<std::string> more;
+  for (int i = 0; i < 100; ++i) more.push_back("v" + std::to_string(i));
+  for (const std::string& name : more) ASSERT_EQ(KXADDVARIABLE(h.Id, name.c_str(), KX_FLOAT), Ok);
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t i = 0; i < more.size(); ++i)
+      ASSERT_EQ(KXSETFLOATVARIABLE(h.Id, more[i].c_str(), static_cast<double>(i)), Ok);
+  ASSERT_EQ(KXSETFLOATVARIABLE(h.Id, a, 2.5), Ok);
+  double x = 0;
+  EXPECT_EQ(KXGETFLOATVARIABLE(h.Id, "A", &x), Ok);
+  EXPECT_EQ(x, 2.5);
+  EXPECT_EQ(KXGETFLOATVARIABLE(h.Id, "v77", &x), Ok);
+  EXPECT_EQ(x, 77);
+
+  ASSERT_EQ(KXFREEVARIABLE(h.Id, "A"), Ok);
+  EXPECT_EQ(KXSETFLOATVARIABLE(h.Id, a, 3.5), MissingVariable);
+  ASSERT_EQ(KXADDVARIABLE(h.Id, "A", KX_INTEGER), Ok);
+  EXPECT_EQ(KXSETFLOATVARIABLE(h.Id, a, 3.25), Ok);  // now converted to an Integer
+  int32_t n = 0;
+  EXPECT_EQ(KXGETINTEGERVARIABLE(h.Id, a, &n), Ok);
+  EXPECT_EQ(n, 3);
+
+  THandle twins;
+  const std::string name(40, 'N');
+  ASSERT_EQ(KXADDVARIABLE(twins.Id, name.c_str(), KX_INTEGER), Ok);
+  ASSERT_EQ(KXADDVARIABLE(twins.Id, "M", KX_INTEGER), Ok);
+  ASSERT_EQ(KXADDVARIABLE(twins.Id, name.c_str(), KX_INTEGER), Ok);
+  for (int32_t i = 1; i <= 3; ++i) ASSERT_EQ(KXSETINTEGERVARIABLE(twins.Id, name.c_str(), i), Ok);
+  EXPECT_EQ(PeekedNumber(twins.Id, 0), 3);  // the first of the two, which never moves behind
+  EXPECT_EQ(PeekedNumber(twins.Id, 2), 0);
+  ASSERT_EQ(KXFREEVARIABLE(twins.Id, name.c_str()), Ok);
+  ASSERT_EQ(KXSETINTEGERVARIABLE(twins.Id, name.c_str(), 4), Ok);
+  EXPECT_EQ(PeekedNumber(twins.Id, 0), 4);  // the second, moved ahead of M
+  EXPECT_EQ(KXGETVARIABLECOUNT(twins.Id), 2);
 }
 
 // ---- Memory ---------------------------------------------------------------------------------

@@ -73,10 +73,22 @@ class TSession : public TExpression {
   // The own variables. Names compare ignoring the case of a to z. Statuses are codes;
   // failures of conversions and callbacks become their codes too.
   TSessionVar* FindOwnVariable(std::string_view Name);  // moves the match one step forward
+  // The same for a host's NUL-terminated name; never throws.
+  TSessionVar* FindOwnVariable(const char* Name) { return Promote(NameIndex.FindText(Name)); }
+  // The same when this name at this address was looked up last time too; otherwise null,
+  // having looked nothing up and moved nothing (FindOwnVariableAfresh then does it).
+  TSessionVar* FindOwnVariableAgain(const char* Name) {
+    return Promote(NameIndex.FindRecent(Name));
+  }
+  TSessionVar* FindOwnVariableAfresh(const char* Name) {
+    return Promote(NameIndex.FindTextAfresh(Name));
+  }
   int16_t NewVariable(const char* Name, uint8_t Type);
   // On 1 the variable (or the host) has taken over what Value owns; otherwise nothing was
   // taken and the caller still owns Value.
   int16_t StoreVariable(const char* Name, TExprValue& Value);
+  // The same once FindOwnVariable (Name) has given Variable (null: not an own variable).
+  int16_t StoreVariable(TSessionVar* Variable, const char* Name, TExprValue& Value);
   int16_t StoreVariableText(const char* Name, const char* ValueText);
   // Value must be a record the caller may overwrite; a host's GetVarCallback fills it.
   int16_t FetchVariable(const char* Name, TExprValue& Value);
@@ -119,7 +131,16 @@ class TSession : public TExpression {
   // The position of Name after the move toward the front, or -1.
   int FindOwnIndex(std::string_view Name);
   // Moves a variable found by name one place toward the front; null stays null.
-  TSessionVar* Promote(TSessionVar* Variable);
+  TSessionVar* Promote(TSessionVar* Variable) {
+    if (Variable == nullptr || Variable->Position == 0) return Variable;
+    const int i = Variable->Position;
+    std::shared_ptr<TSessionVar>* const at = Variables.data() + i;
+    TSessionVar* const before = at[-1].get();
+    at->swap(at[-1]);
+    before->Position = i;
+    Variable->Position = i - 1;
+    return Variable;
+  }
 
   // Own variables the held formula names, and those the compilation in progress binds.
   TNameIndex<TSessionVar> NameIndex;  // over Variables

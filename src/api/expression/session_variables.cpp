@@ -36,16 +36,6 @@ int TSession::FindOwnIndex(std::string_view Name) {
   return variable == nullptr ? -1 : variable->Position;
 }
 
-TSessionVar* TSession::Promote(TSessionVar* Variable) {
-  // A name looked up moves one place toward the front, as peeks then see.
-  if (Variable == nullptr || Variable->Position == 0) return Variable;
-  const std::size_t i = static_cast<std::size_t>(Variable->Position);
-  std::swap(Variables[i], Variables[i - 1]);
-  Variables[i]->Position = static_cast<int>(i);
-  Variable->Position = static_cast<int>(i - 1);
-  return Variable;
-}
-
 TSessionVar* TSession::FindOwnVariable(std::string_view Name) {
   return Promote(NameIndex.Find(Name));
 }
@@ -84,21 +74,25 @@ int16_t TSession::NewVariable(const char* Name, uint8_t Type) {
 
 int16_t TSession::StoreVariable(const char* Name, TExprValue& Value) {
   if (Name == nullptr) return StatusUnknownIdentifier;
-  TSessionVar* const variable = Promote(NameIndex.FindText(Name));
+  return StoreVariable(FindOwnVariable(Name), Name, Value);
+}
+
+int16_t TSession::StoreVariable(TSessionVar* const Variable, const char* Name,
+                                TExprValue& Value) {
   // A number or truth value of the variable's own type: nothing to convert, adopt or
   // release, so the record is simply stored (what the general path ends with too).
-  if (variable != nullptr && TypeOf(Value) == variable->Type() && !HasTextPayload(Value)) {
-    variable->Value() = Value;
+  if (Variable != nullptr && TypeOf(Value) == Variable->Type() && !HasTextPayload(Value)) {
+    Variable->Value() = Value;
     return StatusOk;
   }
   // Conversions work on a borrowed view, so a store that fails at any step leaves the
   // caller's storage alone, as the caller still owns it then.
   TExprValue work = Value;
   work.Flags &= static_cast<uint8_t>(~FlagOwnsPayload);
-  if (variable != nullptr) {
-    FitToType(work, variable->Type());
+  if (Variable != nullptr) {
+    FitToType(work, Variable->Type());
     AdoptStored(work, Value);
-    variable->Replace(work);
+    Variable->Replace(work);
     return StatusOk;
   }
   if (FindVarCallback == nullptr) return StatusMissingVariable;
