@@ -27,7 +27,8 @@ class TNameIndex {
     Slots.assign(SizeFor(List.size()), TSlot());
     Mask = Slots.size() - 1;
     Count = 0;
-    Forget();
+    Recent.assign(Slots.size(), TRecent());
+    RecentBase = Recent.data();
     for (std::size_t i = 0; i < List.size(); ++i) {
       List[i]->Position = static_cast<int>(i);
       Insert(*List[i]);
@@ -59,7 +60,7 @@ class TNameIndex {
   // What FindText gives, when the last lookup of a text at this address found a variable
   // whose name this text still is; null otherwise, without looking further.
   TVariable* FindRecent(const char* Name) const {
-    const TRecent& recent = Recent[RecentOf(Name)];
+    const TRecent& recent = RecentBase[RecentOf(Name)];
     return recent.Text == Name && Matches(Name, recent.Key, recent.Length) ? recent.Variable
                                                                            : nullptr;
   }
@@ -92,7 +93,7 @@ class TNameIndex {
     const unsigned char* Key = nullptr;  // its slot's, without the NUL
     std::size_t Length = 0;
   };
-  static constexpr int RecentBits = 5;
+  static constexpr TRecent NoneRecent{};  // what an index without slots remembers
 
   static std::size_t SizeFor(std::size_t N) {
     std::size_t size = 16;
@@ -111,12 +112,11 @@ class TNameIndex {
     return h;
   }
   static std::size_t Mix(uint64_t H) { return static_cast<std::size_t>(H ^ (H >> 29)); }
-  // The low bits keep names a few bytes apart (literals) and strings laid out at a fixed
-  // stride (a host's array of names) in different entries.
-  static std::size_t RecentOf(const char* Text) {
+  // The low bits keep names a few bytes apart (literals) and strings laid out at a stride
+  // of 32 bytes or less (a host's array of names) in different entries.
+  std::size_t RecentOf(const char* Text) const {
     const uintptr_t address = reinterpret_cast<uintptr_t>(Text);
-    return static_cast<std::size_t>((address ^ (address >> RecentBits)) &
-                                    ((uintptr_t{1} << RecentBits) - 1));
+    return static_cast<std::size_t>(address ^ (address >> 5)) & Mask;
   }
   // Each byte with a to z upper-cased.
   struct TFoldTable {
@@ -163,14 +163,14 @@ class TNameIndex {
       if (slot.Hash == hash && slot.Key == key) return;  // the earlier one is found first
     }
   }
-  void Forget() {
-    for (TRecent& recent : Recent) recent = TRecent();
-  }
 
   std::vector<TSlot> Slots;  // a power of two; empty until the first variable
   std::size_t Mask = 0;
   std::size_t Count = 0;
-  TRecent Recent[std::size_t{1} << RecentBits];  // by the text's address
+  // By the text's address, as many as the slots, so that a host storing each of its
+  // variables in turn from its own array of names finds every one remembered.
+  std::vector<TRecent> Recent;
+  const TRecent* RecentBase = &NoneRecent;
 };
 
 }  // namespace kx
