@@ -34,35 +34,35 @@ TExprValue NumberRecord(TValueType Type, uint64_t Payload) {
 }
 
 // The general way of a typed setter's store, for a Variable that FindOwnVariable has given
-// (null: no own variable of that name).
-[[gnu::noinline]] int16_t StoreNumberGenerally(int32_t Handle, const char* Name,
+// (null: no own variable of that name), guarded and with the handle pinned as OnHandle does.
+[[gnu::noinline]] int16_t StoreNumberGenerally(TSession& Expression, const char* Name,
                                                kx::TSessionVar* Variable, TValueType Type,
                                                uint64_t Payload) noexcept {
-  return OnHandle(Handle, [&](TSession& expression) -> int16_t {
-    if (Name == nullptr) return kx::StatusUnknownIdentifier;
+  return kx::Guarded([&] {
+    const TSession::TPin pin(Expression);
     TExprValue value = NumberRecord(Type, Payload);
-    return expression.StoreVariable(Variable, Name, value);
+    return Expression.StoreVariable(Variable, Name, value);
   });
 }
 
 // An own variable of the value's type takes the record as it is: nothing converts,
 // allocates, throws, calls the host or computes with floating point, so this needs neither
 // the guard, nor the library's floating-point environment, nor the pin.
-[[gnu::always_inline]] inline int16_t StoreNumberInto(int32_t Handle, const char* Name,
+[[gnu::always_inline]] inline int16_t StoreNumberInto(TSession& Expression, const char* Name,
                                                       kx::TSessionVar* Variable,
                                                       TValueType Type, uint64_t Payload) {
   if (Variable == nullptr || Variable->Type() != Type)
-    return StoreNumberGenerally(Handle, Name, Variable, Type, Payload);
+    return StoreNumberGenerally(Expression, Name, Variable, Type, Payload);
   Variable->Value() = NumberRecord(Type, Payload);
   return StatusOk;
 }
 
 // A typed setter's store by name once the text at this address is no longer (or not yet)
 // the name it last found.
-[[gnu::noinline]] int16_t StoreNumberAfresh(int32_t Handle, TSession& Expression,
-                                            const char* Name, TValueType Type,
-                                            uint64_t Payload) noexcept {
-  return StoreNumberInto(Handle, Name, Expression.FindOwnVariableAfresh(Name), Type, Payload);
+[[gnu::noinline]] int16_t StoreNumberAfresh(TSession& Expression, const char* Name,
+                                            TValueType Type, uint64_t Payload) noexcept {
+  return StoreNumberInto(Expression, Name, Expression.FindOwnVariableAfresh(Name), Type,
+                         Payload);
 }
 
 // A typed setter's store by name: the short way when the host passes the name of an own
@@ -70,11 +70,11 @@ TExprValue NumberRecord(TValueType Type, uint64_t Payload) {
 [[gnu::always_inline]] inline int16_t StoreNumber(int32_t Handle, const char* Name,
                                                   TValueType Type, uint64_t Payload) noexcept {
   TSession* const expression = kx::FindHandle(Handle);
-  if (expression == nullptr || Name == nullptr)
-    return StoreNumberGenerally(Handle, Name, nullptr, Type, Payload);
+  if (expression == nullptr) return kx::StatusInvalidHandle;
+  if (Name == nullptr) return kx::StatusUnknownIdentifier;
   kx::TSessionVar* const variable = expression->FindOwnVariableAgain(Name);
-  if (variable == nullptr) return StoreNumberAfresh(Handle, *expression, Name, Type, Payload);
-  return StoreNumberInto(Handle, Name, variable, Type, Payload);
+  if (variable == nullptr) return StoreNumberAfresh(*expression, Name, Type, Payload);
+  return StoreNumberInto(*expression, Name, variable, Type, Payload);
 }
 
 template <class TNumber>
