@@ -139,11 +139,25 @@ KX_API int16_t KXPARSEADDVARIABLE(int32_t Handle, const char* Name, const char* 
 }
 
 KX_API int16_t KXSETVARIABLEPRIM(int32_t Handle, const char* Name, const TExprValue* Value) {
-  return OnHandle(Handle, [&](TSession& expression) {
+  // A record without text for an own variable of its type, named from the same address as
+  // last time, is copied as it is, the short way of the typed setters.
+  TSession* const expression = kx::FindHandle(Handle);
+  kx::TSessionVar* found = nullptr;
+  if (expression != nullptr && Name != nullptr && Value != nullptr) {
+    found = expression->FindOwnVariableAgain(Name);
+    const TValueType type = kx::TypeOf(*Value);
+    if (found != nullptr && found->Type() == type && type != TValueType::String &&
+        type != TValueType::PChar) {
+      found->Value() = *Value;
+      return StatusOk;
+    }
+  }
+  return OnHandle(Handle, [&](TSession& held) {
     if (Name == nullptr) return kx::StatusUnknownIdentifier;
     if (Value == nullptr) return kx::StatusMissingVariable;
     TExprValue record = *Value;  // on success its storage is the library's
-    return expression.StoreVariable(Name, record);
+    return found != nullptr ? held.StoreVariable(found, Name, record)
+                            : held.StoreVariable(Name, record);
   });
 }
 

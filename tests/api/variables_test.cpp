@@ -689,7 +689,15 @@ TEST(LookupsByName, LeaveTheListAndTheValuesAsEachCallSays) {
       case 0:  // the variable's own type
         expected = v.Type == KX_INTEGER ? n : v.Type == KX_BOOLEAN ? n % 2 : n + 0.5;
         if (v.Type == KX_INTEGER) status = KXSETINTEGERVARIABLE(h.Id, name, n);
-        if (v.Type == KX_FLOAT) status = KXSETFLOATVARIABLE(h.Id, name, n + 0.5);
+        if (v.Type == KX_FLOAT && n % 2 == 0) status = KXSETFLOATVARIABLE(h.Id, name, n + 0.5);
+        if (v.Type == KX_FLOAT && n % 2 != 0) {  // as a record
+          TExprValue record;
+          std::memset(&record, 0, sizeof record);
+          record.Type = KX_FLOAT;
+          const double x = n + 0.5;
+          std::memcpy(&record.Payload, &x, sizeof x);
+          status = KXSETVARIABLEPRIM(h.Id, name, &record);
+        }
         if (v.Type == KX_DATE) status = KXSETDATEVARIABLE(h.Id, name, n + 0.5);
         if (v.Type == KX_BOOLEAN) status = KXSETBOOLEANVARIABLE(h.Id, name, n % 2);
         break;
