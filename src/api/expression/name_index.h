@@ -22,6 +22,10 @@ namespace kx {
 template <class TVariable>
 class TNameIndex {
  public:
+  TNameIndex() = default;
+  TNameIndex(const TNameIndex&) = delete;  // RecentBase points into its own Recent
+  TNameIndex& operator=(const TNameIndex&) = delete;
+
   // Indexes List afresh, numbering the places; of equal names the first one counts.
   void Rebuild(const std::vector<std::shared_ptr<TVariable>>& List) {
     Slots.assign(SizeFor(List.size()), TSlot());
