@@ -5,73 +5,69 @@ namespace kexla {
 
 namespace {
 
-size_t AfterByteOrderMark(const std::string& Text) {
+size_t AfterByteOrderMark(std::string_view Text) {
   return Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
 }
 
 }  // namespace
 
-bool ParseCsv(const std::string& Text, char Delimiter, std::vector<TRecord>& Records,
-              std::string& Error) {
-  size_t i = AfterByteOrderMark(Text);
-  TRecord record;
-  std::string field;
-  bool fieldStarted = false;  // something (even "") was read for the current field
-  auto endField = [&] {
-    record.push_back(field);
-    field.clear();
-    fieldStarted = false;
-  };
-  auto endRecord = [&] {
-    const bool blank = record.empty() && !fieldStarted && field.empty();
-    if (!blank) {
-      endField();
-      Records.push_back(record);
-    }
-    record.clear();
-  };
-  while (i < Text.size()) {
-    const char c = Text[i];
-    if (c == '"' && field.empty() && !fieldStarted) {
-      fieldStarted = true;
-      size_t j = i + 1;
+TCsvReader::TCsvReader(char* Text, size_t Size, char Separator)
+    : At(Text + AfterByteOrderMark(std::string_view(Text, Size))), End(Text + Size),
+      Delimiter(Separator) {}
+
+TCsvReader::TStep TCsvReader::Failure(const char* Reason, std::string& Error) const {
+  Error = "record " + std::to_string(Records + 1) + ": " + Reason;
+  return TStep::Failed;
+}
+
+TCsvReader::TStep TCsvReader::Next(std::vector<std::string_view>& Fields, std::string& Error) {
+  Fields.clear();
+  // A line end where a record would start ends a blank line (unless it delimits fields).
+  while (At < End && (*At == '\n' || *At == '\r') && *At != Delimiter) ++At;
+  if (At >= End) return TStep::End;
+  auto stops = [this](char C) { return C == Delimiter || C == '\n' || C == '\r'; };
+  for (;;) {
+    char* const start = At;
+    if (At < End && *At == '"') {
+      // Unescaped where it lies: the text only shrinks, so writing trails reading.
+      char* out = At;
+      char* in = At + 1;
       for (;;) {
-        if (j >= Text.size()) {
-          Error = "record " + std::to_string(Records.size() + 1) + ": unterminated quoted field";
-          return false;
-        }
-        if (Text[j] == '"') {
-          if (j + 1 < Text.size() && Text[j + 1] == '"') {
-            field += '"';
-            j += 2;
+        if (in >= End) return Failure("unterminated quoted field", Error);
+        if (*in == '"') {
+          if (in + 1 < End && in[1] == '"') {
+            *out++ = '"';
+            in += 2;
             continue;
           }
           break;
         }
-        field += Text[j++];
+        *out++ = *in++;
       }
-      i = j + 1;
-      if (i < Text.size() && Text[i] != Delimiter && Text[i] != '\n' && Text[i] != '\r') {
-        Error = "record " + std::to_string(Records.size() + 1) + ": text after a closing quote";
-        return false;
-      }
-    } else if (c == Delimiter) {
-      endField();
-      ++i;
-    } else if (c == '\n' || c == '\r') {
-      endRecord();
-      i += (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ? 2 : 1;
+      Fields.emplace_back(start, static_cast<size_t>(out - start));
+      *out = '\0';
+      At = in + 1;
+      if (At < End && !stops(*At))
+        return Failure("text after a closing quote", Error);
     } else {
-      field += c;
-      fieldStarted = true;
-      ++i;
+      while (At < End && !stops(*At)) ++At;
+      Fields.emplace_back(start, static_cast<size_t>(At - start));
     }
+    if (At >= End) {
+      *End = '\0';  // the byte past the text
+      ++Records;
+      return TStep::Record;
+    }
+    const char c = *At;
+    *At++ = '\0';
+    if (c == Delimiter) continue;
+    if (c == '\r' && At < End && *At == '\n') ++At;
+    ++Records;
+    return TStep::Record;
   }
-  endRecord();
-  return true;
 }
 
-char DetectDelimiter(const std::string& Text) {
+char DetectDelimiter(std::string_view Text) {
   bool inQuotes = false, comma = false, semicolon = false, tab = false;
   for (size_t i = AfterByteOrderMark(Text); i < Text.size(); ++i) {
     const char c = Text[i];
@@ -87,17 +83,22 @@ char DetectDelimiter(const std::string& Text) {
   return ',';
 }
 
-std::string CsvField(const std::string& Field, char Delimiter) {
-  const std::string special = std::string("\"\r\n") + Delimiter;
-  const bool quote = Field.find_first_of(special) != std::string::npos ||
-                     (!Field.empty() && (Field.front() == ' ' || Field.back() == ' '));
-  if (!quote) return Field;
-  std::string out = "\"";
-  for (char c : Field) {
-    if (c == '"') out += '"';
-    out += c;
+void AppendCsvField(std::string& Out, std::string_view Field, char Delimiter) {
+  bool quote = !Field.empty() && (Field.front() == ' ' || Field.back() == ' ');
+  for (size_t i = 0; i < Field.size() && !quote; ++i) {
+    const char c = Field[i];
+    quote = c == '"' || c == '\r' || c == '\n' || c == Delimiter;
   }
-  return out + '"';
+  if (!quote) {
+    Out.append(Field);
+    return;
+  }
+  Out += '"';
+  for (char c : Field) {
+    if (c == '"') Out += '"';
+    Out += c;
+  }
+  Out += '"';
 }
 
 }  // namespace kexla

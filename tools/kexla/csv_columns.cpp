@@ -1,5 +1,5 @@
-// --csv through the column calls: a block of rows at a time into arrays, bound to the
-// formula's variables, evaluated in one call per run of rows that read.
+// --csv through the column calls: the table's arrays of values, a block of rows at a time,
+// bound to the formula's variables and evaluated in one call per run of rows that read.
 #include "csv_columns.h"
 
 #include <cstring>
@@ -15,15 +15,6 @@ bool HasArrayForm(uint8_t Type) {
          Type == KX_STRING;
 }
 
-// One column of a block as the column calls read it.
-struct TBlockColumn {
-  std::vector<int32_t> Integers;
-  std::vector<double> Numbers;
-  std::vector<uint8_t> Truths;
-  std::vector<const char*> Texts;
-  const void* Data = nullptr;
-};
-
 }  // namespace
 
 bool TCsvColumnFormula::Prepare(const TOptions& Options, const std::string& Formula,
@@ -34,89 +25,83 @@ bool TCsvColumnFormula::Prepare(const TOptions& Options, const std::string& Form
   Calculator.SetShortest(Options.Shortest);
   if (!ApplyDefines(Options, Calculator)) return false;
   for (const TColumnUse& use : Uses) {
-    const uint8_t type = Table.Columns[static_cast<size_t>(use.second)].Type;
-    if (!HasArrayForm(type)) return false;
-    if (KXADDVARIABLE(Calculator.Expression(), use.first.c_str(), type) != 1) return false;
+    const TCsvColumn& column = Table.Columns[static_cast<size_t>(use.second)];
+    if (!HasArrayForm(column.Type) || !column.Used) return false;
+    if (KXADDVARIABLE(Calculator.Expression(), use.first.c_str(), column.Type) != 1)
+      return false;
     Columns.push_back(use);
-    Types.push_back(type);
+    Types.push_back(column.Type);
   }
+  Pointers.resize(Columns.size());
   TFailure failure;
   return Calculator.Compile(Formula, failure);
 }
 
-void TCsvColumnFormula::EvaluateRun(size_t From, size_t To, std::vector<std::string>& Texts,
-                                    std::vector<int16_t>& Statuses) {
+void TCsvColumnFormula::EvaluateRun(size_t From, size_t To, TBlockResults& Results) {
   const int32_t count = static_cast<int32_t>(To - From);
   const int32_t handle = Calculator.Expression();
+  Statuses.resize(static_cast<size_t>(count));
   if (!Calculator.ShortestFloats()) {
-    std::vector<char> buffer(static_cast<size_t>(count) * 256);
-    KXEVALUATETEXTS(handle, static_cast<int32_t>(From), count, buffer.data(), 255, 256,
-                    Statuses.data() + From);
-    for (size_t i = 0; i < static_cast<size_t>(count); ++i)
-      Texts[From + i] = Statuses[From + i] == 1 ? buffer.data() + i * 256 : "";
+    constexpr int32_t Stride = 256;
+    Texts.resize(static_cast<size_t>(count) * Stride);
+    KXEVALUATETEXTS(handle, static_cast<int32_t>(From), count, Texts.data(), Stride - 1,
+                    Stride, Statuses.data());
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+      const char* text = Texts.data() + i * Stride;
+      Results.Add(Statuses[i] == 1 ? std::string_view(text) : std::string_view(), Statuses[i]);
+    }
     return;
   }
-  std::vector<TExprValue> records(static_cast<size_t>(count));
-  KXEVALUATERECORDS(handle, static_cast<int32_t>(From), count, records.data(),
-                    Statuses.data() + From);
+  Records.resize(static_cast<size_t>(count));
+  KXEVALUATERECORDS(handle, static_cast<int32_t>(From), count, Records.data(),
+                    Statuses.data());
+  std::string text;
   for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-    int16_t& status = Statuses[From + i];
-    if (status == 1) status = Calculator.ShortestTextOf(records[i], Texts[From + i]);
-    if (status != 1) Texts[From + i].clear();
-    KXFREEVALUE(&records[i]);
+    int16_t status = Statuses[i];
+    text.clear();
+    if (status == 1) status = Calculator.ShortestTextOf(Records[i], text);
+    Results.Add(status == 1 ? std::string_view(text) : std::string_view(), status);
+    KXFREEVALUE(&Records[i]);
   }
 }
 
 void TCsvColumnFormula::Evaluate(const TCsvTable& Table, size_t First, size_t Count,
-                                 char DecimalSeparator, TProbe& Probe,
                                  const std::function<void(size_t Row)>& RowByRow,
-                                 std::vector<std::string>& Texts,
-                                 std::vector<int16_t>& Statuses) {
-  std::vector<TBlockColumn> block(Columns.size());
-  std::vector<bool> usable(Count, true);
-  for (size_t r = 0; r < Count; ++r)
-    usable[r] = Table.Rows[First + r].size() == Table.Columns.size();
+                                 TBlockResults& Results) {
+  Usable.resize(Count);
+  for (size_t r = 0; r < Count; ++r) Usable[r] = Table.Whole(First + r) ? 1 : 0;
+  const int32_t handle = Calculator.Expression();
   for (size_t c = 0; c < Columns.size(); ++c) {
-    TBlockColumn& column = block[c];
-    const uint8_t type = Types[c];
-    const size_t index = static_cast<size_t>(Columns[c].second);
-    column.Integers.assign(type == KX_INTEGER ? Count : 0, 0);
-    column.Numbers.assign(type == KX_FLOAT || type == KX_DATE ? Count : 0, 0.0);
-    column.Truths.assign(type == KX_BOOLEAN ? Count : 0, 0);
-    column.Texts.assign(type == KX_STRING ? Count : 0, "");
-    for (size_t r = 0; r < Count; ++r) {
-      if (!usable[r]) continue;
-      const std::string& cell = Table.Rows[First + r][index];
-      if (type == KX_STRING) {
-        // A text with a NUL in it reads only up to it through a pointer: row by row.
-        usable[r] = cell.find('\0') == std::string::npos;
-        column.Texts[r] = cell.c_str();
-        continue;
+    const TCsvColumn& column = Table.Columns[static_cast<size_t>(Columns[c].second)];
+    for (size_t r = 0; r < Count; ++r) Usable[r] &= column.Readable[First + r];
+    const void* data = nullptr;
+    switch (Types[c]) {
+      case KX_INTEGER: data = column.Integers.data() + First; break;
+      case KX_BOOLEAN: data = column.Truths.data() + First; break;
+      case KX_FLOAT: case KX_DATE: data = column.Numbers.data() + First; break;
+      default: {
+        std::vector<const char*>& texts = Pointers[c];
+        texts.resize(Count);
+        for (size_t r = 0; r < Count; ++r) {
+          const std::string_view cell = column.Texts[First + r];
+          texts[r] = cell.data();
+          // A text with a NUL in it reads only up to it through a pointer: row by row.
+          if (Table.TextHasNul && std::strlen(cell.data()) != cell.size()) Usable[r] = 0;
+        }
+        data = texts.data();
       }
-      TExprValue value;
-      usable[r] = CsvCellValue(cell, type, DecimalSeparator, Probe, value);
-      if (!usable[r]) continue;
-      if (type == KX_INTEGER) column.Integers[r] = value.Payload.Integer;
-      if (type == KX_FLOAT || type == KX_DATE) column.Numbers[r] = value.Payload.Float;
-      if (type == KX_BOOLEAN) column.Truths[r] = value.Payload.Boolean;
     }
-    column.Data = type == KX_INTEGER   ? static_cast<const void*>(column.Integers.data())
-                  : type == KX_BOOLEAN ? static_cast<const void*>(column.Truths.data())
-                  : type == KX_STRING  ? static_cast<const void*>(column.Texts.data())
-                                       : static_cast<const void*>(column.Numbers.data());
-    KXBINDCOLUMN(Calculator.Expression(), Columns[c].first.c_str(), type, column.Data, 0);
+    KXBINDCOLUMN(handle, Columns[c].first.c_str(), Types[c], data, 0);
   }
-  Texts.assign(Count, "");
-  Statuses.assign(Count, 1);
   // Runs of rows that read, one call each, with the others in their turn between them.
   size_t from = 0;
   for (size_t r = 0; r <= Count; ++r) {
-    if (r < Count && usable[r]) continue;
-    if (r > from) EvaluateRun(from, r, Texts, Statuses);
+    if (r < Count && Usable[r]) continue;
+    if (r > from) EvaluateRun(from, r, Results);
     if (r < Count) RowByRow(r);
     from = r + 1;
   }
-  KXCLEARCOLUMNS(Calculator.Expression());
+  KXCLEARCOLUMNS(handle);
 }
 
 }  // namespace kexla

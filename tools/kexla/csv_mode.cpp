@@ -1,13 +1,15 @@
 // --csv: the formulas compiled once, then run for every row of a CSV file.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "csv_columns.h"
 #include "csv_table.h"
@@ -60,17 +62,32 @@ int16_t GetColumn(const char*, TExprValue* Value, int32_t Data, int32_t) {
   return 1;
 }
 
-bool ReadAll(const std::string& File, std::string& Text) {
-  if (File == "-") {
-    Text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return !std::cin.bad();
+// The whole input in one buffer, with a spare byte past its end for the reader: read in
+// large pieces straight into it, sized from the file's length where it has one.
+bool ReadAll(const std::string& File, std::vector<char>& Text) {
+  const int fd = File == "-" ? STDIN_FILENO : open(File.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  size_t room = 1 << 20;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    room = static_cast<size_t>(info.st_size) + 1;
+  Text.resize(room);
+  size_t size = 0;
+  bool ok = true;
+  for (;;) {
+    if (Text.size() - size < 2) Text.resize(Text.size() * 2);
+    const ssize_t got = read(fd, Text.data() + size, Text.size() - size - 1);
+    if (got == 0) break;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ok = false;
+      break;
+    }
+    size += static_cast<size_t>(got);
   }
-  std::ifstream in(File, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  Text = buffer.str();
-  return !in.bad();
+  if (fd != STDIN_FILENO) close(fd);
+  Text.resize(size + 1);
+  return ok;
 }
 
 // A -D variable named like a column would hide it (own variables are found first).
@@ -108,33 +125,53 @@ bool BlocksKeepDraws(const TOptions& Options) {
 
 constexpr size_t BlockRows = 4096;
 
-void PrintRecord(const std::vector<std::string>& Fields, char Delimiter) {
-  for (size_t f = 0; f < Fields.size(); ++f) {
-    if (f > 0) std::putchar(Delimiter);
-    std::fputs(CsvField(Fields[f], Delimiter).c_str(), stdout);
+// The results go out through one large buffer.
+class TOutput {
+ public:
+  explicit TOutput(char Separator) : Delimiter(Separator) { Text.reserve(Room + 4096); }
+  ~TOutput() { Flush(); }
+  TOutput(const TOutput&) = delete;
+  TOutput& operator=(const TOutput&) = delete;
+
+  void Field(size_t Index, std::string_view Field) {
+    if (Index > 0) Text += Delimiter;
+    AppendCsvField(Text, Field, Delimiter);
   }
-  std::putchar('\n');
-}
+  void EndRecord() {
+    Text += '\n';
+    if (Text.size() >= Room) Flush();
+  }
+  void Flush() {
+    std::fwrite(Text.data(), 1, Text.size(), stdout);
+    Text.clear();
+  }
+
+ private:
+  static constexpr size_t Room = 1 << 20;
+  char Delimiter;
+  std::string Text;
+};
 
 }  // namespace
 
 int RunCsv(const TOptions& Options) {
-  std::string text, error;
+  std::vector<char> text;
   if (!ReadAll(Options.CsvFile, text)) {
     std::fprintf(stderr, "kexla: cannot read '%s'\n", Options.CsvFile.c_str());
     return ExitUsage;
   }
   TCsvTable table;
+  TProbe probe;
   // Only the columns the formulas name are typed and converted.
   const std::vector<std::string> wanted = HostNamesUsed(Options.Positionals);
   TCsvOptions reading = Options.Csv;
   reading.Wanted = &wanted;
-  if (!ReadCsvTable(text, reading, table, error)) {
+  std::string error;
+  if (!ReadCsvTable(std::move(text), reading, probe, table, error)) {
     std::fprintf(stderr, "kexla: %s: %s\n", Options.CsvFile.c_str(), error.c_str());
     return ExitUsage;
   }
   if (!DefinesHideNoColumn(Options, table)) return ExitUsage;
-  TProbe probe;
   TCsvRow row;
   const TCallbackTables tables(table, row);
 
@@ -167,54 +204,58 @@ int RunCsv(const TOptions& Options) {
     columnForms.push_back(std::move(form));
   }
 
-  PrintRecord(Options.Positionals, table.Delimiter);
+  TOutput out(table.Delimiter);
+  for (size_t f = 0; f < Options.Positionals.size(); ++f) out.Field(f, Options.Positionals[f]);
+  out.EndRecord();
   // A block of rows at a time: each formula over the block (through its column form when
   // it has one), then the block's lines in order.
-  std::vector<std::vector<std::string>> texts(formulas.size());
-  std::vector<std::vector<int16_t>> statuses(formulas.size());
-  for (size_t first = 0; first < table.Rows.size(); first += BlockRows) {
-    const size_t count = std::min(BlockRows, table.Rows.size() - first);
+  std::vector<TBlockResults> results(formulas.size());
+  for (size_t first = 0; first < table.Rows(); first += BlockRows) {
+    const size_t count = std::min(BlockRows, table.Rows() - first);
     for (size_t f = 0; f < formulas.size(); ++f) {
-      texts[f].assign(count, "");
-      statuses[f].assign(count, 1);
+      results[f].Clear();
       auto rowByRow = [&](size_t r) {
-        const TRecord& record = table.Rows[first + r];
-        if (!compiled[f] || record.size() != table.Columns.size()) return;
-        row.Load(table, record, probe, Options.Csv.DecimalSeparator);
+        if (!compiled[f] || !table.Whole(first + r)) {
+          results[f].Add({}, 1);
+          return;
+        }
+        row.Load(table, first + r);
         TResult result;
         TFailure failure;
-        if (!formulas[f]->Run(false, result, failure)) statuses[f][r] = failure.Status;
-        texts[f][r] = result.Text;
+        const int16_t status = formulas[f]->Run(false, result, failure) ? 1 : failure.Status;
+        results[f].Add(result.Text, status);
         row.Release();
       };
       if (columnForms[f] != nullptr) {
-        columnForms[f]->Evaluate(table, first, count, Options.Csv.DecimalSeparator, probe,
-                                 rowByRow, texts[f], statuses[f]);
+        columnForms[f]->Evaluate(table, first, count, rowByRow, results[f]);
       } else {
         for (size_t r = 0; r < count; ++r) rowByRow(r);
       }
     }
     for (size_t r = 0; r < count; ++r) {
-      const TRecord& record = table.Rows[first + r];
-      const std::string where = "row " + std::to_string(first + r + 2);  // header: row 1
-      if (record.size() != table.Columns.size()) {
-        std::fprintf(stderr, "kexla: %s: %zu fields where the header has %zu\n", where.c_str(),
-                     record.size(), table.Columns.size());
-        exitStatus = ExitFailed;
-      }
-      std::vector<std::string> results;
-      for (size_t f = 0; f < formulas.size(); ++f) {
-        if (statuses[f][r] != 1) {
+      const bool whole = table.Whole(first + r);
+      bool failed = !whole;
+      for (size_t f = 0; f < formulas.size(); ++f) failed = failed || results[f].Status(r) != 1;
+      if (failed) {
+        // Reports and results stay in order where both go to one place.
+        out.Flush();
+        std::fflush(stdout);
+        const std::string where = "row " + std::to_string(first + r + 2);  // header: row 1
+        if (!whole)
+          std::fprintf(stderr, "kexla: %s: %zu fields where the header has %zu\n",
+                       where.c_str(), table.Widths[first + r], table.Columns.size());
+        for (size_t f = 0; f < formulas.size(); ++f) {
+          if (results[f].Status(r) == 1) continue;
           TFailure failure;
-          failure.Status = statuses[f][r];
+          failure.Status = results[f].Status(r);
           failure.Formula = Options.Positionals[f];
           failure.Context = where;
           ReportFailure(failure);
-          exitStatus = ExitFailed;
         }
-        results.push_back(texts[f][r]);
+        exitStatus = ExitFailed;
       }
-      PrintRecord(results, table.Delimiter);
+      for (size_t f = 0; f < formulas.size(); ++f) out.Field(f, results[f].Text(r));
+      out.EndRecord();
     }
   }
   return exitStatus;

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace kexla {
 
@@ -18,7 +19,7 @@ enum class TCellKind { Empty, Integer, Float, Boolean, Date, Text };
 
 char Upper(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 
-bool SameText(const std::string& A, const std::string& B) {
+bool SameText(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
   for (size_t i = 0; i < A.size(); ++i)
     if (Upper(A[i]) != Upper(B[i])) return false;
@@ -28,81 +29,105 @@ bool SameText(const std::string& A, const std::string& B) {
 // Formulas read a name's first 32 characters.
 constexpr size_t SignificantLength = 32;
 
-bool SameName(const std::string& A, const std::string& B) {
+bool SameName(std::string_view A, std::string_view B) {
   return SameText(A.substr(0, SignificantLength), B.substr(0, SignificantLength));
 }
 
-std::string Trimmed(const std::string& Cell) {
+std::string_view Trimmed(std::string_view Cell) {
   const size_t first = Cell.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
+  if (first == std::string_view::npos) return {};
   return Cell.substr(first, Cell.find_last_not_of(" \t") - first + 1);
 }
 
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
-size_t Digits(const std::string& Text, size_t From) {
+size_t Digits(std::string_view Text, size_t From) {
   size_t end = From;
   while (end < Text.size() && IsDigit(Text[end])) ++end;
   return end - From;
 }
 
-// A number in the file's convention. Strict is the inference rule: no sign but a leading
-// '-', no leading zero but before the separator, a digit before the separator. A type the
-// user forces reads any sign and leading zeros. Gives the text in C form ('.'), whether
-// it had a separator or an exponent, and whether it parsed at all.
-struct TNumberText {
+// A number's text in C form ('.' for the separator), built where it is scanned: on the
+// stack for the lengths cells have, on the heap beyond.
+class TNumberText {
+ public:
+  explicit TNumberText(size_t Room) {
+    if (Room > sizeof Small) {
+      Large.resize(Room);
+      Data = Large.data();
+    }
+  }
+  TNumberText(const TNumberText&) = delete;
+  TNumberText& operator=(const TNumberText&) = delete;
+
   bool Valid = false;
   bool Whole = false;  // neither separator nor exponent
-  std::string CForm;
+  void Add(char C) { Data[Length++] = C; }
+  void Add(std::string_view Text) {
+    std::memcpy(Data + Length, Text.data(), Text.size());
+    Length += Text.size();
+  }
+  std::string_view CForm() const { return {Data, Length}; }
+
+ private:
+  char Small[64];
+  std::string Large;
+  char* Data = Small;
+  size_t Length = 0;
 };
 
-TNumberText ScanNumber(const std::string& Text, char Separator, bool Strict) {
-  TNumberText out;
+// A number in the file's convention. Strict is the inference rule: no sign but a leading
+// '-', no leading zero but before the separator, a digit before the separator. A type the
+// user forces reads any sign and leading zeros. Gives the text in C form, whether it had
+// a separator or an exponent, and whether it parsed at all.
+void ScanNumber(std::string_view Text, char Separator, bool Strict, TNumberText& Out) {
   size_t i = 0;
   if (i < Text.size() && (Text[i] == '-' || (!Strict && Text[i] == '+'))) {
-    if (Text[i] == '-') out.CForm += '-';
+    if (Text[i] == '-') Out.Add('-');
     ++i;
   }
   const size_t integerDigits = Digits(Text, i);
-  if (Strict && (integerDigits == 0 || (integerDigits > 1 && Text[i] == '0'))) return out;
-  out.CForm += Text.substr(i, integerDigits);
+  if (Strict && (integerDigits == 0 || (integerDigits > 1 && Text[i] == '0'))) return;
+  Out.Add(Text.substr(i, integerDigits));
   i += integerDigits;
-  out.Whole = true;
+  Out.Whole = true;
   if (i < Text.size() && Text[i] == Separator) {
     const size_t fraction = Digits(Text, i + 1);
-    if (fraction == 0 && (Strict || integerDigits == 0)) return out;
-    out.CForm += (integerDigits == 0 ? "0." : ".") + Text.substr(i + 1, fraction);
+    if (fraction == 0 && (Strict || integerDigits == 0)) return;
+    if (integerDigits == 0) Out.Add('0');
+    Out.Add('.');
+    Out.Add(Text.substr(i + 1, fraction));
     i += 1 + fraction;
-    out.Whole = false;
+    Out.Whole = false;
   } else if (integerDigits == 0) {
-    return out;
+    return;
   }
   if (i < Text.size() && (Text[i] == 'e' || Text[i] == 'E')) {
     size_t j = i + 1;
     if (j < Text.size() && (Text[j] == '+' || Text[j] == '-')) ++j;
     const size_t exponent = Digits(Text, j);
-    if (exponent == 0) return out;
-    out.CForm += 'e' + Text.substr(i + 1, j - i - 1 + exponent);
+    if (exponent == 0) return;
+    Out.Add('e');
+    Out.Add(Text.substr(i + 1, j - i - 1 + exponent));
     i = j + exponent;
-    out.Whole = false;
+    Out.Whole = false;
   }
-  out.Valid = i == Text.size();
-  return out;
+  Out.Valid = i == Text.size();
 }
 
-bool ParseInteger(const std::string& CForm, int32_t& Value) {
+bool ParseInteger(std::string_view CForm, int32_t& Value) {
   const char* end = CForm.data() + CForm.size();
   const auto [ptr, ec] = std::from_chars(CForm.data(), end, Value);
   return ec == std::errc() && ptr == end;
 }
 
-bool ParseFloat(const std::string& CForm, double& Value) {
+bool ParseFloat(std::string_view CForm, double& Value) {
   const char* end = CForm.data() + CForm.size();
   const auto [ptr, ec] = std::from_chars(CForm.data(), end, Value);
   return ec == std::errc() && ptr == end && std::isfinite(Value);
 }
 
-bool ParseBoolean(const std::string& Text, bool& Value) {
+bool ParseBoolean(std::string_view Text, bool& Value) {
   if (SameText(Text, "TRUE")) Value = true;
   else if (SameText(Text, "FALSE")) Value = false;
   else return false;
@@ -125,15 +150,18 @@ int DaysInMonth(int Year, int Month) {
   return Month == 2 && leap ? 29 : Days[Month - 1];
 }
 
-int Field(const std::string& Text, size_t At, size_t Width) {
+// The number of Width digits at At, or -1.
+int Field(std::string_view Text, size_t At, size_t Width) {
   if (At + Width > Text.size() || Digits(Text, At) < Width) return -1;
-  return std::stoi(Text.substr(At, Width));
+  int value = 0;
+  for (size_t i = At; i < At + Width; ++i) value = value * 10 + (Text[i] - '0');
+  return value;
 }
 
 // The one date form the reader infers, as it reads the same everywhere: ISO 8601
 // YYYY-MM-DD, optionally with a time hh:mm or hh:mm:ss (seconds may have a fraction)
 // after a 'T' or a blank.
-bool ParseIsoDate(const std::string& Text, double& Value) {
+bool ParseIsoDate(std::string_view Text, double& Value) {
   if (Text.size() < 10 || Text[4] != '-' || Text[7] != '-') return false;
   const int year = Field(Text, 0, 4), month = Field(Text, 5, 2), day = Field(Text, 8, 2);
   if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
@@ -159,31 +187,77 @@ bool ParseIsoDate(const std::string& Text, double& Value) {
   return true;
 }
 
-TCellKind KindOf(const std::string& Cell, char Separator) {
-  const std::string text = Trimmed(Cell);
+// What Cell could be by the inference rule, and its value as that (truth values as 1
+// and 0) in Value.
+TCellKind KindOf(std::string_view Cell, char Separator, double& Value) {
+  const std::string_view text = Trimmed(Cell);
   if (text.empty()) return TCellKind::Empty;
-  const TNumberText number = ScanNumber(text, Separator, true);
+  TNumberText number(text.size() + 1);
+  ScanNumber(text, Separator, true, number);
   if (number.Valid) {
     int32_t integer;
-    double real;
-    if (number.Whole && ParseInteger(number.CForm, integer)) return TCellKind::Integer;
-    if (ParseFloat(number.CForm, real)) return TCellKind::Float;
+    if (number.Whole && ParseInteger(number.CForm(), integer)) {
+      // As a Float, -0 keeps its sign.
+      Value = integer;
+      if (integer == 0) ParseFloat(number.CForm(), Value);
+      return TCellKind::Integer;
+    }
+    if (ParseFloat(number.CForm(), Value)) return TCellKind::Float;
     return TCellKind::Text;
   }
   bool truth;
-  double day;
-  if (ParseBoolean(text, truth)) return TCellKind::Boolean;
-  if (ParseIsoDate(text, day)) return TCellKind::Date;
+  if (ParseBoolean(text, truth)) {
+    Value = truth ? 1 : 0;
+    return TCellKind::Boolean;
+  }
+  if (ParseIsoDate(text, Value)) return TCellKind::Date;
   return TCellKind::Text;
 }
 
-uint8_t InferType(const std::vector<TRecord>& Rows, size_t Column, size_t Width,
-                  char Separator) {
+// Cell as a value of Type (not String), truth values as 1 and 0; false when it does not
+// read as one (an empty cell reads as none).
+bool CellValue(std::string_view Cell, uint8_t Type, char DecimalSeparator, TProbe& Probe,
+               double& Value) {
+  const std::string_view text = Trimmed(Cell);
+  if (text.empty()) return false;
+  if (Type == KX_INTEGER || Type == KX_FLOAT) {
+    TNumberText number(text.size() + 1);
+    ScanNumber(text, DecimalSeparator, false, number);
+    if (!number.Valid) return false;
+    if (Type == KX_FLOAT) return ParseFloat(number.CForm(), Value);
+    int32_t integer = 0;
+    if (!number.Whole || !ParseInteger(number.CForm(), integer)) return false;
+    Value = integer;
+    return true;
+  }
+  if (Type == KX_BOOLEAN) {
+    bool truth = false;
+    if (!ParseBoolean(text, truth)) return false;
+    Value = truth ? 1 : 0;
+    return true;
+  }
+  if (Type == KX_DATE) {
+    if (ParseIsoDate(text, Value)) return true;
+    // A date column the user asked for may be in the regional short date format too.
+    TExprValue value{};
+    if (!Probe.Parse(std::string(text), KX_DATE, &value)) return false;
+    Value = value.Payload.Float;
+    KXFREEVALUE(&value);
+    return true;
+  }
+  return false;
+}
+
+// The type all the column's non-empty cells allow, their values into Values and which
+// are not empty into Readable.
+uint8_t InferType(const TCsvTable& Table, const TCsvColumn& Column, char Separator,
+                  std::vector<double>& Values, std::vector<uint8_t>& Readable) {
   bool any = false, integers = true, numbers = true, booleans = true, dates = true;
-  for (const TRecord& row : Rows) {
-    if (row.size() != Width) continue;  // reported when the row is reached
-    const TCellKind kind = KindOf(row[Column], Separator);
+  for (size_t r = 0; r < Table.Rows() && (integers || numbers || booleans || dates); ++r) {
+    if (!Table.Whole(r)) continue;  // reported when the row is reached
+    const TCellKind kind = KindOf(Column.Texts[r], Separator, Values[r]);
     if (kind == TCellKind::Empty) continue;  // says nothing about the type
+    Readable[r] = 1;
     any = true;
     integers = integers && kind == TCellKind::Integer;
     numbers = numbers && (kind == TCellKind::Integer || kind == TCellKind::Float);
@@ -198,6 +272,56 @@ uint8_t InferType(const std::vector<TRecord>& Rows, size_t Column, size_t Width,
   return KX_STRING;
 }
 
+// A used column's cells as values of its type (inferred unless Forced); a String column
+// keeps its texts, the others give theirs up.
+void ConvertColumn(const TCsvTable& Table, TCsvColumn& Column, bool Forced, char Separator,
+                   TProbe& Probe) {
+  const size_t rows = Table.Rows();
+  std::vector<double> values(rows, 0.0);
+  Column.Readable.assign(rows, 0);
+  if (!Forced) Column.Type = InferType(Table, Column, Separator, values, Column.Readable);
+  if (Column.Type == KX_STRING) {
+    for (size_t r = 0; r < rows; ++r) Column.Readable[r] = Table.Whole(r) ? 1 : 0;
+    return;  // an empty cell reads as an empty text
+  }
+  if (Forced) {
+    for (size_t r = 0; r < rows; ++r)
+      Column.Readable[r] = Table.Whole(r) && CellValue(Column.Texts[r], Column.Type, Separator,
+                                                       Probe, values[r]);
+  }
+  if (Column.Type == KX_INTEGER) {
+    Column.Integers.resize(rows);
+    for (size_t r = 0; r < rows; ++r) Column.Integers[r] = static_cast<int32_t>(values[r]);
+  } else if (Column.Type == KX_BOOLEAN) {
+    Column.Truths.resize(rows);
+    for (size_t r = 0; r < rows; ++r) Column.Truths[r] = values[r] != 0 ? 1 : 0;
+  } else {
+    Column.Numbers = std::move(values);
+  }
+  std::vector<std::string_view>().swap(Column.Texts);
+}
+
+// The header's names: none empty, none twice, no two alike on what formulas read.
+bool CheckHeader(const TCsvTable& Table, std::string& Error) {
+  for (size_t i = 0; i < Table.Columns.size(); ++i) {
+    const std::string& name = Table.Columns[i].Name;
+    if (name.empty()) {
+      Error = "the header row has an empty column name";
+      return false;
+    }
+    for (size_t j = 0; j < i; ++j) {
+      const std::string& earlier = Table.Columns[j].Name;
+      if (!SameName(name, earlier)) continue;
+      Error = SameText(name, earlier)
+                  ? "the header row names '" + name + "' twice"
+                  : "the header names '" + earlier + "' and '" + name +
+                        "' share their first 32 characters, which is all a formula reads";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 uint8_t CsvTypeOf(const std::string& Text) {
@@ -209,33 +333,27 @@ uint8_t CsvTypeOf(const std::string& Text) {
   return KX_NOVALUE;
 }
 
-bool ReadCsvTable(const std::string& Text, const TCsvOptions& Options, TCsvTable& Table,
-                  std::string& Error) {
-  Table.Delimiter = Options.Delimiter != 0 ? Options.Delimiter : DetectDelimiter(Text);
-  std::vector<TRecord> records;
-  if (!ParseCsv(Text, Table.Delimiter, records, Error)) return false;
-  if (records.empty()) {
+bool ReadCsvTable(std::vector<char>&& File, const TCsvOptions& Options, TProbe& Probe,
+                  TCsvTable& Table, std::string& Error) {
+  Table.Text = std::move(File);
+  if (Table.Text.empty()) Table.Text.push_back('\0');
+  char* const text = Table.Text.data();
+  const size_t size = Table.Text.size() - 1;
+  Table.TextHasNul = std::memchr(text, '\0', size) != nullptr;
+  Table.Delimiter = Options.Delimiter != 0 ? Options.Delimiter
+                                           : DetectDelimiter(std::string_view(text, size));
+  TCsvReader reader(text, size, Table.Delimiter);
+  std::vector<std::string_view> fields;
+  TCsvReader::TStep step = reader.Next(fields, Error);
+  if (step == TCsvReader::TStep::Failed) return false;
+  if (step == TCsvReader::TStep::End) {
     Error = "no header row";
     return false;
   }
-  for (const std::string& name : records[0]) {
-    if (name.empty()) {
-      Error = "the header row has an empty column name";
-      return false;
-    }
-    for (const TCsvColumn& column : Table.Columns) {
-      if (SameName(name, column.Name)) {
-        Error = SameText(name, column.Name)
-                    ? "the header row names '" + name + "' twice"
-                    : "the header names '" + column.Name + "' and '" + name +
-                          "' share their first 32 characters, which is all a formula reads";
-        return false;
-      }
-    }
-    Table.Columns.push_back({name, KX_STRING});
+  for (std::string_view name : fields) {
+    Table.Columns.emplace_back();
+    Table.Columns.back().Name = name;
   }
-  Table.Rows.assign(records.begin() + 1, records.end());
-  const size_t width = Table.Columns.size();
   if (Options.Wanted != nullptr) {
     for (TCsvColumn& column : Table.Columns) column.Used = false;
     for (const std::string& name : *Options.Wanted) {
@@ -243,14 +361,23 @@ bool ReadCsvTable(const std::string& Text, const TCsvOptions& Options, TCsvTable
       if (column >= 0) Table.Columns[static_cast<size_t>(column)].Used = true;
     }
   }
-  for (size_t c = 0; c < width; ++c)
-    if (Table.Columns[c].Used)
-      Table.Columns[c].Type = InferType(Table.Rows, c, width, Options.DecimalSeparator);
+  std::vector<size_t> used;
+  for (size_t c = 0; c < Table.Columns.size(); ++c)
+    if (Table.Columns[c].Used) used.push_back(c);
+  // Only the cells of the columns read are kept; the rest of a record is its width.
+  while ((step = reader.Next(fields, Error)) == TCsvReader::TStep::Record) {
+    Table.Widths.push_back(fields.size());
+    for (size_t c : used)
+      Table.Columns[c].Texts.push_back(c < fields.size() ? fields[c] : std::string_view(""));
+  }
+  if (step == TCsvReader::TStep::Failed || !CheckHeader(Table, Error)) return false;
+  std::vector<bool> forced(Table.Columns.size(), false);
   for (const auto& [name, type] : Options.ColumnTypes) {
     bool found = false;
-    for (TCsvColumn& column : Table.Columns) {
-      if (!SameText(name, column.Name)) continue;
-      column.Type = type;
+    for (size_t c = 0; c < Table.Columns.size(); ++c) {
+      if (!SameText(name, Table.Columns[c].Name)) continue;
+      Table.Columns[c].Type = type;
+      forced[c] = true;
       found = true;
     }
     if (!found) {
@@ -258,6 +385,8 @@ bool ReadCsvTable(const std::string& Text, const TCsvOptions& Options, TCsvTable
       return false;
     }
   }
+  for (size_t c : used)
+    ConvertColumn(Table, Table.Columns[c], forced[c], Options.DecimalSeparator, Probe);
   return true;
 }
 
@@ -270,61 +399,26 @@ int FindCsvColumn(const TCsvTable& Table, const std::string& Name) {
   return -1;
 }
 
-bool CsvCellValue(const std::string& Cell, uint8_t Type, char DecimalSeparator,
-                  TProbe& Probe, TExprValue& Value) {
-  Value = TExprValue{};
-  Value.Type = Type;
-  if (Type == KX_STRING) {
-    Value.Flags = KX_OWNS_PAYLOAD;
-    Value.Payload.String = KXCREATESTRING(Cell.c_str());
-    return true;
-  }
-  const std::string text = Trimmed(Cell);
-  if (text.empty()) return false;
-  if (Type == KX_INTEGER || Type == KX_FLOAT) {
-    const TNumberText number = ScanNumber(text, DecimalSeparator, false);
-    if (!number.Valid) return false;
-    // The record is packed: its payload is read and written by value, never by reference.
-    int32_t integer = 0;
-    double real = 0;
-    if (Type == KX_INTEGER) {
-      if (!number.Whole || !ParseInteger(number.CForm, integer)) return false;
-      Value.Payload.Integer = integer;
-      return true;
-    }
-    if (!ParseFloat(number.CForm, real)) return false;
-    Value.Payload.Float = real;
-    return true;
-  }
-  if (Type == KX_BOOLEAN) {
-    bool truth = false;
-    if (!ParseBoolean(text, truth)) return false;
-    Value.Payload.Boolean = truth ? 1 : 0;
-    return true;
-  }
-  if (Type == KX_DATE) {
-    // A date column the user asked for may be in the regional short date format too.
-    double day = 0;
-    if (!ParseIsoDate(text, day)) return Probe.Parse(text, KX_DATE, &Value);
-    Value.Payload.Float = day;
-    return true;
-  }
-  return false;
-}
-
-bool TCsvRow::Load(const TCsvTable& Table, const TRecord& Record, TProbe& Probe,
-                   char Separator) {
+void TCsvRow::Load(const TCsvTable& Table, size_t Row) {
   Release();
   const size_t width = Table.Columns.size();
   Cells.assign(width, TExprValue{});
   Readable.assign(width, false);
-  bool all = true;
-  for (size_t c = 0; c < width && c < Record.size(); ++c) {
-    if (!Table.Columns[c].Used) continue;  // not Readable, and never read
-    Readable[c] = CsvCellValue(Record[c], Table.Columns[c].Type, Separator, Probe, Cells[c]);
-    all = all && Readable[c];
+  for (size_t c = 0; c < width; ++c) {
+    const TCsvColumn& column = Table.Columns[c];
+    if (!column.Used || !column.Readable[Row]) continue;  // not Readable, and never read
+    TExprValue& cell = Cells[c];
+    cell.Type = column.Type;
+    // The record is packed: its payload is written by value, never by reference.
+    if (column.Type == KX_INTEGER) cell.Payload.Integer = column.Integers[Row];
+    if (column.Type == KX_FLOAT || column.Type == KX_DATE) cell.Payload.Float = column.Numbers[Row];
+    if (column.Type == KX_BOOLEAN) cell.Payload.Boolean = column.Truths[Row];
+    if (column.Type == KX_STRING) {
+      cell.Flags = KX_OWNS_PAYLOAD;
+      cell.Payload.String = KXCREATESTRING(column.Texts[Row].data());
+    }
+    Readable[c] = true;
   }
-  return all;
 }
 
 void TCsvRow::Release() {
