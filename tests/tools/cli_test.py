@@ -281,6 +281,8 @@ class Csv(unittest.TestCase):
     def test_bad_input(self):
         cases = [("A,A\n1,2\n", 2, "twice"), ('A\n"open\n', 2, "unterminated"),
                  ("A,B\n1\n", 1, "1 fields where the header has 2"),
+                 ('A,B\n1,2\n"x"y,3\n', 2, "record 3: text after a closing quote"),
+                 ('A,B\n1,2\n\n3,"4\n', 2, "record 3: unterminated quoted field"),
                  # Formulas read 32 characters of a name: these two would be one.
                  ("A" * 32 + "x," + "a" * 32 + "y\n1,2\n", 2, "share their first 32")]
         for text, status, message in cases:
@@ -397,6 +399,66 @@ class Csv(unittest.TestCase):
                 self.assertEqual(out.splitlines()[1:], [result])
         # Results go out with the file's delimiter.
         self.assertEqual(self.csv("A;B\n1;2\n", "A", "B")[1], "A;B\n1;2\n")
+
+    def test_records_split_as_written(self):
+        # (file, formulas, whole output after the header): quoting, line ends of every
+        # kind, a last line without one, blank lines and a byte order mark.
+        cases = [('S,N\n"a,b",1\n"say ""hi""",2\n"two\nlines",3\n"cr\r\nlf",4\n',
+                  # (standard output is read with universal newlines; the length
+                  # shows the CR kept)
+                  ["S + '|'", "LENGTH(S)", "N * 2"],
+                  '"a,b|",3,2\n"say ""hi""|",8,4\n"two\nlines|",9,6\n"cr\nlf|",6,8\n'),
+                 ("A,B\r\n1,2\r\n3,4", ["A + B"], "3\n7\n"),
+                 ("A\r1\r\r2\r", ["A * 10"], "10\n20\n"),
+                 ("\ufeffA\n\n1\n\r\n2\n\n", ["A"], "1\n2\n"),
+                 ("A,B\n1,", ["A", "B + '!'"], "1,!\n"),
+                 ('S\nab"c\n "q"\n', ["S + '!'"], '"ab""c!"\n" ""q""!"\n'),
+                 # A NUL ends a text where the library reads it.
+                 ("S,N\na\0b,1\nc,2\n", ["S + '!'", "N + 1"], "a!,2\nc!,3\n")]
+        for text, formulas, results in cases:
+            with self.subTest(text=text):
+                code, out, err = self.csv(text, *formulas)
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(out.split("\n", 1)[1], results)
+
+    def test_numbers_with_a_decimal_comma(self):
+        cases = [("A;B\n1,5;-2,25\n", ["--decimal-separator", ","], "A * B", "-3.375"),
+                 ('A\n"+1,5"\n', ["--decimal-separator", ",", "--column-type", "A=float"],
+                  "A * 2", "3"),
+                 ("A;B\n1,5;2\n", [], "A + '!'", "1,5!"),
+                 ("A;B\n1.5;2\n", ["--decimal-separator", ","], "A + '!'", "1.5!")]
+        for text, options, formula, result in cases:
+            with self.subTest(text=text, options=options):
+                code, out, err = self.csv(text, *options, formula)
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(out.splitlines()[1:], [result])
+
+    def test_negative_zero_keeps_its_sign_in_a_float_column(self):
+        code, out, err = self.csv("C\n-0\n0.5\n", "--shortest", "C * 1")
+        self.assertEqual((code, err, out.splitlines()[1:]), (0, "", ["-0", "0.5"]))
+
+    def test_a_large_input_through_a_pipe(self):
+        # Beyond the first megabyte read, with a quoted field spanning lines across it,
+        # and one cell of the number column that does not read.
+        rows, size, spanning = [], len("N,T\n"), None
+        while size < 1_300_000:
+            i = len(rows)
+            text = f"t{i}"
+            if spanning is None and size > (1 << 20) - 8:
+                spanning, text = i, 'multi\nline, "q"'
+            rows.append((i, text))
+            size += len(f'{i},"{text}"\n') + text.count('"')
+        bad = spanning + 7
+        lines = [f'{"x" if i == bad else i},"{text.replace(chr(34), 2 * chr(34))}"'
+                 for i, text in rows]
+        code, out, err = run("--csv", "-", "--column-type", "N=integer", "N * 2", "LENGTH(T)",
+                             stdin="N,T\n" + "\n".join(lines) + "\n")
+        self.assertEqual(code, 1)
+        self.assertEqual(err.count("error 32"), 1)
+        self.assertIn(f"row {bad + 2}: error 32", err)
+        expected = "".join(("" if i == bad else str(2 * i)) + f",{len(text)}\n"
+                           for i, text in rows)
+        self.assertEqual(out.split("\n", 1)[1], expected)
 
     def test_blank_formula_fails_to_compile(self):
         code, out, err = self.csv("A\n1\n", "A", "  ")

@@ -33,10 +33,13 @@ bool SameName(std::string_view A, std::string_view B) {
   return SameText(A.substr(0, SignificantLength), B.substr(0, SignificantLength));
 }
 
+bool IsBlank(char C) { return C == ' ' || C == '\t'; }
+
 std::string_view Trimmed(std::string_view Cell) {
-  const size_t first = Cell.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return Cell.substr(first, Cell.find_last_not_of(" \t") - first + 1);
+  size_t first = 0, end = Cell.size();
+  while (first < end && IsBlank(Cell[first])) ++first;
+  while (end > first && IsBlank(Cell[end - 1])) --end;
+  return Cell.substr(first, end - first);
 }
 
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
@@ -365,6 +368,11 @@ bool ReadCsvTable(std::vector<char>&& File, const TCsvOptions& Options, TProbe& 
   for (size_t c = 0; c < Table.Columns.size(); ++c)
     if (Table.Columns[c].Used) used.push_back(c);
   // Only the cells of the columns read are kept; the rest of a record is its width.
+  // Records mostly end in line feeds: as many rows as those make room enough.
+  size_t lines = 0;
+  for (size_t i = 0; i < size; ++i) lines += text[i] == '\n' ? 1 : 0;
+  Table.Widths.reserve(lines);
+  for (size_t c : used) Table.Columns[c].Texts.reserve(lines);
   while ((step = reader.Next(fields, Error)) == TCsvReader::TStep::Record) {
     Table.Widths.push_back(fields.size());
     for (size_t c : used)
