@@ -391,7 +391,12 @@ class Csv(unittest.TestCase):
                  ("A;B\n1.5;2\n", [], "A+B", "3.5"),
                  # A header with both is read with commas unless told otherwise.
                  ("A;X,B\n1;2,3\n", [], "B", "3"),
-                 ("A;X,B\n1;2\n", ["--delimiter", ";"], "A + [X,B]", "3")]
+                 ("A;X,B\n1;2\n", ["--delimiter", ";"], "A + [X,B]", "3"),
+                 ("A;B\n1,5;-2,25\n", ["--decimal-separator", ","], "A * B", "-3.375"),
+                 ('A\n"+1,5"\n', ["--decimal-separator", ",", "--column-type", "A=float"],
+                  "A * 2", "3"),
+                 ("A;B\n1,5;2\n", [], "A + '!'", "1,5!"),
+                 ("A;B\n1.5;2\n", ["--decimal-separator", ","], "A + '!'", "1.5!")]
         for text, options, formula, result in cases:
             with self.subTest(text=text, options=options):
                 code, out, err = self.csv(text, *options, formula)
@@ -420,18 +425,6 @@ class Csv(unittest.TestCase):
                 code, out, err = self.csv(text, *formulas)
                 self.assertEqual((code, err), (0, ""))
                 self.assertEqual(out.split("\n", 1)[1], results)
-
-    def test_numbers_with_a_decimal_comma(self):
-        cases = [("A;B\n1,5;-2,25\n", ["--decimal-separator", ","], "A * B", "-3.375"),
-                 ('A\n"+1,5"\n', ["--decimal-separator", ",", "--column-type", "A=float"],
-                  "A * 2", "3"),
-                 ("A;B\n1,5;2\n", [], "A + '!'", "1,5!"),
-                 ("A;B\n1.5;2\n", ["--decimal-separator", ","], "A + '!'", "1.5!")]
-        for text, options, formula, result in cases:
-            with self.subTest(text=text, options=options):
-                code, out, err = self.csv(text, *options, formula)
-                self.assertEqual((code, err), (0, ""))
-                self.assertEqual(out.splitlines()[1:], [result])
 
     def test_negative_zero_keeps_its_sign_in_a_float_column(self):
         code, out, err = self.csv("C\n-0\n0.5\n", "--shortest", "C * 1")
