@@ -13,7 +13,10 @@ size_t AfterByteOrderMark(std::string_view Text) {
 
 TCsvReader::TCsvReader(char* Text, size_t Size, char Separator)
     : At(Text + AfterByteOrderMark(std::string_view(Text, Size))), End(Text + Size),
-      Delimiter(Separator) {}
+      Delimiter(Separator) {
+  *End = '\0';
+  for (const char c : {Delimiter, '\n', '\r', '\0'}) Stops[static_cast<unsigned char>(c)] = true;
+}
 
 TCsvReader::TStep TCsvReader::Failure(const char* Reason, std::string& Error) const {
   Error = "record " + std::to_string(Records + 1) + ": " + Reason;
@@ -50,7 +53,12 @@ TCsvReader::TStep TCsvReader::Next(std::vector<std::string_view>& Fields, std::s
       if (At < End && !stops(*At))
         return Failure("text after a closing quote", Error);
     } else {
-      while (At < End && !stops(*At)) ++At;
+      // The NUL past the end stops the scan without a bound check per byte.
+      for (;;) {
+        while (!Stops[static_cast<unsigned char>(*At)]) ++At;
+        if (*At != '\0' || At >= End || Delimiter == '\0') break;
+        ++At;  // a NUL inside the text
+      }
       Fields.emplace_back(start, static_cast<size_t>(At - start));
     }
     if (At >= End) {

@@ -30,6 +30,7 @@ class TCsvReader {
   char* End;
   char Delimiter;
   size_t Records = 0;  // read so far
+  bool Stops[256] = {};  // the bytes an unquoted field ends at, and NUL (checked apart)
 };
 
 // The delimiter of a file whose delimiter was not given: ';' or a tab when the header

@@ -50,33 +50,39 @@ size_t Digits(std::string_view Text, size_t From) {
   return end - From;
 }
 
-// A number's text in C form ('.' for the separator), built where it is scanned: on the
-// stack for the lengths cells have, on the heap beyond.
+// A number's text in C form ('.' for the separator): the cell itself where it already is
+// one, else built on the stack for the lengths cells have, on the heap beyond.
 class TNumberText {
  public:
-  explicit TNumberText(size_t Room) {
-    if (Room > sizeof Small) {
-      Large.resize(Room);
-      Data = Large.data();
-    }
-  }
+  TNumberText() = default;
   TNumberText(const TNumberText&) = delete;
   TNumberText& operator=(const TNumberText&) = delete;
 
   bool Valid = false;
   bool Whole = false;  // neither separator nor exponent
-  void Add(char C) { Data[Length++] = C; }
-  void Add(std::string_view Text) {
-    std::memcpy(Data + Length, Text.data(), Text.size());
-    Length += Text.size();
+  std::string_view CForm;
+
+  // Text with a sign dropped, "0" before a separator without digits before it and '.'
+  // for the separator.
+  void Build(std::string_view Text, char Separator) {
+    char* out = Small;
+    if (Text.size() + 1 > sizeof Small) {
+      Large.resize(Text.size() + 1);
+      out = Large.data();
+    }
+    size_t length = 0, i = 0;
+    if (Text[0] == '-' || Text[0] == '+') {
+      if (Text[0] == '-') out[length++] = '-';
+      ++i;
+    }
+    if (Text[i] == Separator) out[length++] = '0';
+    for (; i < Text.size(); ++i) out[length++] = Text[i] == Separator ? '.' : Text[i];
+    CForm = std::string_view(out, length);
   }
-  std::string_view CForm() const { return {Data, Length}; }
 
  private:
   char Small[64];
   std::string Large;
-  char* Data = Small;
-  size_t Length = 0;
 };
 
 // A number in the file's convention. Strict is the inference rule: no sign but a leading
@@ -85,23 +91,22 @@ class TNumberText {
 // a separator or an exponent, and whether it parsed at all.
 void ScanNumber(std::string_view Text, char Separator, bool Strict, TNumberText& Out) {
   size_t i = 0;
+  bool plus = false;
   if (i < Text.size() && (Text[i] == '-' || (!Strict && Text[i] == '+'))) {
-    if (Text[i] == '-') Out.Add('-');
+    plus = Text[i] == '+';
     ++i;
   }
   const size_t integerDigits = Digits(Text, i);
   if (Strict && (integerDigits == 0 || (integerDigits > 1 && Text[i] == '0'))) return;
-  Out.Add(Text.substr(i, integerDigits));
   i += integerDigits;
   Out.Whole = true;
+  bool separator = false;
   if (i < Text.size() && Text[i] == Separator) {
     const size_t fraction = Digits(Text, i + 1);
     if (fraction == 0 && (Strict || integerDigits == 0)) return;
-    if (integerDigits == 0) Out.Add('0');
-    Out.Add('.');
-    Out.Add(Text.substr(i + 1, fraction));
     i += 1 + fraction;
     Out.Whole = false;
+    separator = true;
   } else if (integerDigits == 0) {
     return;
   }
@@ -110,12 +115,15 @@ void ScanNumber(std::string_view Text, char Separator, bool Strict, TNumberText&
     if (j < Text.size() && (Text[j] == '+' || Text[j] == '-')) ++j;
     const size_t exponent = Digits(Text, j);
     if (exponent == 0) return;
-    Out.Add('e');
-    Out.Add(Text.substr(i + 1, j - i - 1 + exponent));
     i = j + exponent;
     Out.Whole = false;
   }
   Out.Valid = i == Text.size();
+  if (!Out.Valid) return;
+  if (plus || (separator && (Separator != '.' || integerDigits == 0)))
+    Out.Build(Text, Separator);
+  else
+    Out.CForm = Text;
 }
 
 bool ParseInteger(std::string_view CForm, int32_t& Value) {
@@ -124,7 +132,33 @@ bool ParseInteger(std::string_view CForm, int32_t& Value) {
   return ec == std::errc() && ptr == end;
 }
 
+// A decimal of at most 15 digits without an exponent, the way most cells are: its digits
+// and the power of ten are both exact doubles, so one division rounds it correctly, as
+// from_chars would.
+bool ParseShortDecimal(std::string_view CForm, double& Value) {
+  static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = !CForm.empty() && CForm[0] == '-';
+  uint64_t digits = 0;
+  int count = 0, fraction = -1;
+  for (size_t i = negative ? 1 : 0; i < CForm.size(); ++i) {
+    const char c = CForm[i];
+    if (c == '.' && fraction < 0) {
+      fraction = 0;
+      continue;
+    }
+    if (!IsDigit(c) || ++count > 15) return false;
+    digits = digits * 10 + static_cast<uint64_t>(c - '0');
+    if (fraction >= 0) ++fraction;
+  }
+  if (count == 0) return false;
+  const double x = static_cast<double>(digits) / Powers[fraction > 0 ? fraction : 0];
+  Value = negative ? -x : x;
+  return true;
+}
+
 bool ParseFloat(std::string_view CForm, double& Value) {
+  if (ParseShortDecimal(CForm, Value)) return true;
   const char* end = CForm.data() + CForm.size();
   const auto [ptr, ec] = std::from_chars(CForm.data(), end, Value);
   return ec == std::errc() && ptr == end && std::isfinite(Value);
@@ -195,17 +229,17 @@ bool ParseIsoDate(std::string_view Text, double& Value) {
 TCellKind KindOf(std::string_view Cell, char Separator, double& Value) {
   const std::string_view text = Trimmed(Cell);
   if (text.empty()) return TCellKind::Empty;
-  TNumberText number(text.size() + 1);
+  TNumberText number;
   ScanNumber(text, Separator, true, number);
   if (number.Valid) {
     int32_t integer;
-    if (number.Whole && ParseInteger(number.CForm(), integer)) {
+    if (number.Whole && ParseInteger(number.CForm, integer)) {
       // As a Float, -0 keeps its sign.
       Value = integer;
-      if (integer == 0) ParseFloat(number.CForm(), Value);
+      if (integer == 0) ParseFloat(number.CForm, Value);
       return TCellKind::Integer;
     }
-    if (ParseFloat(number.CForm(), Value)) return TCellKind::Float;
+    if (ParseFloat(number.CForm, Value)) return TCellKind::Float;
     return TCellKind::Text;
   }
   bool truth;
@@ -224,12 +258,12 @@ bool CellValue(std::string_view Cell, uint8_t Type, char DecimalSeparator, TProb
   const std::string_view text = Trimmed(Cell);
   if (text.empty()) return false;
   if (Type == KX_INTEGER || Type == KX_FLOAT) {
-    TNumberText number(text.size() + 1);
+    TNumberText number;
     ScanNumber(text, DecimalSeparator, false, number);
     if (!number.Valid) return false;
-    if (Type == KX_FLOAT) return ParseFloat(number.CForm(), Value);
+    if (Type == KX_FLOAT) return ParseFloat(number.CForm, Value);
     int32_t integer = 0;
-    if (!number.Whole || !ParseInteger(number.CForm(), integer)) return false;
+    if (!number.Whole || !ParseInteger(number.CForm, integer)) return false;
     Value = integer;
     return true;
   }
