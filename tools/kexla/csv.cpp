@@ -91,12 +91,14 @@ char DetectDelimiter(std::string_view Text) {
   return ',';
 }
 
-void AppendCsvField(std::string& Out, std::string_view Field, char Delimiter) {
+TCsvWriter::TCsvWriter(char Delimiter) {
+  for (const char c : {Delimiter, '"', '\r', '\n'}) Special[static_cast<unsigned char>(c)] = true;
+}
+
+void TCsvWriter::Append(std::string& Out, std::string_view Field) const {
   bool quote = !Field.empty() && (Field.front() == ' ' || Field.back() == ' ');
-  for (size_t i = 0; i < Field.size() && !quote; ++i) {
-    const char c = Field[i];
-    quote = c == '"' || c == '\r' || c == '\n' || c == Delimiter;
-  }
+  for (size_t i = 0; i < Field.size() && !quote; ++i)
+    quote = Special[static_cast<unsigned char>(Field[i])];
   if (!quote) {
     Out.append(Field);
     return;

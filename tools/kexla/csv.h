@@ -37,8 +37,15 @@ class TCsvReader {
 // line (outside quotes) holds that and no comma nor the other one, else ','.
 char DetectDelimiter(std::string_view Text);
 
-// Field as CSV writes it onto Out: quoted when it holds the delimiter, a quote, a line
-// break or blanks at either end.
-void AppendCsvField(std::string& Out, std::string_view Field, char Delimiter);
+// Fields as CSV writes them: quoted when they hold the delimiter, a quote, a line break
+// or blanks at either end.
+class TCsvWriter {
+ public:
+  explicit TCsvWriter(char Delimiter);
+  void Append(std::string& Out, std::string_view Field) const;
+
+ private:
+  bool Special[256] = {};  // the bytes that make a field quoted
+};
 
 }  // namespace kexla

@@ -128,14 +128,16 @@ constexpr size_t BlockRows = 4096;
 // The results go out through one large buffer.
 class TOutput {
  public:
-  explicit TOutput(char Separator) : Delimiter(Separator) { Text.reserve(Room + 4096); }
+  explicit TOutput(char Separator) : Delimiter(Separator), Writer(Separator) {
+    Text.reserve(Room + 4096);
+  }
   ~TOutput() { Flush(); }
   TOutput(const TOutput&) = delete;
   TOutput& operator=(const TOutput&) = delete;
 
   void Field(size_t Index, std::string_view Field) {
     if (Index > 0) Text += Delimiter;
-    AppendCsvField(Text, Field, Delimiter);
+    Writer.Append(Text, Field);
   }
   void EndRecord() {
     Text += '\n';
@@ -149,6 +151,7 @@ class TOutput {
  private:
   static constexpr size_t Room = 1 << 20;
   char Delimiter;
+  TCsvWriter Writer;
   std::string Text;
 };
 

@@ -36,6 +36,7 @@ bool SameName(std::string_view A, std::string_view B) {
 bool IsBlank(char C) { return C == ' ' || C == '\t'; }
 
 std::string_view Trimmed(std::string_view Cell) {
+  if (Cell.empty() || (!IsBlank(Cell.front()) && !IsBlank(Cell.back()))) return Cell;
   size_t first = 0, end = Cell.size();
   while (first < end && IsBlank(Cell[first])) ++first;
   while (end > first && IsBlank(Cell[end - 1])) --end;
@@ -132,12 +133,13 @@ bool ParseInteger(std::string_view CForm, int32_t& Value) {
   return ec == std::errc() && ptr == end;
 }
 
+constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // A decimal of at most 15 digits without an exponent, the way most cells are: its digits
 // and the power of ten are both exact doubles, so one division rounds it correctly, as
 // from_chars would.
 bool ParseShortDecimal(std::string_view CForm, double& Value) {
-  static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const bool negative = !CForm.empty() && CForm[0] == '-';
   uint64_t digits = 0;
   int count = 0, fraction = -1;
@@ -152,7 +154,7 @@ bool ParseShortDecimal(std::string_view CForm, double& Value) {
     if (fraction >= 0) ++fraction;
   }
   if (count == 0) return false;
-  const double x = static_cast<double>(digits) / Powers[fraction > 0 ? fraction : 0];
+  const double x = static_cast<double>(digits) / PowersOfTen[fraction > 0 ? fraction : 0];
   Value = negative ? -x : x;
   return true;
 }
@@ -224,11 +226,43 @@ bool ParseIsoDate(std::string_view Text, double& Value) {
   return true;
 }
 
+// The usual number cell in one pass, as the inference rule reads it: an optional '-',
+// digits without a leading zero, an optional fraction, 15 digits at most (so the value is
+// one exact division, as from_chars would round it). False leaves the cell to the rule.
+bool QuickNumber(std::string_view Text, char Separator, TCellKind& Kind, double& Value) {
+  const bool negative = Text[0] == '-';
+  size_t i = negative ? 1 : 0;
+  const size_t begin = i;
+  uint64_t digits = 0;
+  int count = 0;
+  for (; i < Text.size() && IsDigit(Text[i]); ++i) {
+    if (++count > 15) return false;
+    digits = digits * 10 + static_cast<uint64_t>(Text[i] - '0');
+  }
+  if (i == begin || (i - begin > 1 && Text[begin] == '0')) return false;
+  int fraction = 0;
+  if (i < Text.size() && Text[i] == Separator) {
+    for (++i; i < Text.size() && IsDigit(Text[i]); ++i, ++fraction) {
+      if (++count > 15) return false;
+      digits = digits * 10 + static_cast<uint64_t>(Text[i] - '0');
+    }
+    if (fraction == 0) return false;
+  }
+  if (i != Text.size()) return false;
+  const double x = static_cast<double>(digits) / PowersOfTen[fraction];
+  Value = negative ? -x : x;
+  const bool fits = digits <= (negative ? 2147483648u : 2147483647u);
+  Kind = fraction == 0 && fits ? TCellKind::Integer : TCellKind::Float;
+  return true;
+}
+
 // What Cell could be by the inference rule, and its value as that (truth values as 1
 // and 0) in Value.
 TCellKind KindOf(std::string_view Cell, char Separator, double& Value) {
   const std::string_view text = Trimmed(Cell);
   if (text.empty()) return TCellKind::Empty;
+  TCellKind kind;
+  if (QuickNumber(text, Separator, kind, Value)) return kind;
   TNumberText number;
   ScanNumber(text, Separator, true, number);
   if (number.Valid) {
