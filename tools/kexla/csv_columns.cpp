@@ -2,6 +2,7 @@
 // bound to the formula's variables and evaluated in one call per run of rows that read.
 #include "csv_columns.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "modes.h"
@@ -37,6 +38,11 @@ bool TCsvColumnFormula::Prepare(const TOptions& Options, const std::string& Form
   return Calculator.Compile(Formula, failure);
 }
 
+void TCsvColumnFormula::FailAllWhenNotRun(int32_t Failed) {
+  // A call that could not run at all gives its status (negated) and no rows.
+  if (Failed < 0) std::fill(Statuses.begin(), Statuses.end(), static_cast<int16_t>(-Failed));
+}
+
 void TCsvColumnFormula::EvaluateRun(size_t From, size_t To, TBlockResults& Results) {
   const int32_t count = static_cast<int32_t>(To - From);
   const int32_t handle = Calculator.Expression();
@@ -44,8 +50,9 @@ void TCsvColumnFormula::EvaluateRun(size_t From, size_t To, TBlockResults& Resul
   if (!Calculator.ShortestFloats()) {
     constexpr int32_t Stride = 256;
     Texts.resize(static_cast<size_t>(count) * Stride);
-    KXEVALUATETEXTS(handle, static_cast<int32_t>(From), count, Texts.data(), Stride - 1,
-                    Stride, Statuses.data());
+    const int32_t failed = KXEVALUATETEXTS(handle, static_cast<int32_t>(From), count,
+                                           Texts.data(), Stride - 1, Stride, Statuses.data());
+    FailAllWhenNotRun(failed);
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
       const char* text = Texts.data() + i * Stride;
       Results.Add(Statuses[i] == 1 ? std::string_view(text) : std::string_view(), Statuses[i]);
@@ -53,8 +60,13 @@ void TCsvColumnFormula::EvaluateRun(size_t From, size_t To, TBlockResults& Resul
     return;
   }
   Records.resize(static_cast<size_t>(count));
-  KXEVALUATERECORDS(handle, static_cast<int32_t>(From), count, Records.data(),
-                    Statuses.data());
+  const int32_t failed = KXEVALUATERECORDS(handle, static_cast<int32_t>(From), count,
+                                           Records.data(), Statuses.data());
+  if (failed < 0) {
+    FailAllWhenNotRun(failed);
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) Results.Add({}, Statuses[i]);
+    return;
+  }
   std::string text;
   for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
     int16_t status = Statuses[i];

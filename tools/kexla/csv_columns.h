@@ -60,6 +60,7 @@ class TCsvColumnFormula {
 
  private:
   void EvaluateRun(size_t From, size_t To, TBlockResults& Results);
+  void FailAllWhenNotRun(int32_t Failed);
   TCalculator Calculator;
   std::vector<TColumnUse> Columns;
   std::vector<uint8_t> Types;

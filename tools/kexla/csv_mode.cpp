@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -125,6 +127,24 @@ bool BlocksKeepDraws(const TOptions& Options) {
 
 constexpr size_t BlockRows = 4096;
 
+// A column form's row that it leaves to the row-by-row handle, to be evaluated when the
+// block is written (no status of the library is 0).
+constexpr int16_t StatusLater = 0;
+
+// How many threads evaluate the blocks: one unless every formula has a column form,
+// none draws on the random generator or the clock (whose order threads would change) and
+// there are blocks enough to share.
+size_t Threads(const TOptions& Options,
+               const std::vector<std::unique_ptr<TCsvColumnFormula>>& ColumnForms,
+               size_t Blocks) {
+  for (const auto& form : ColumnForms)
+    if (form == nullptr) return 1;
+  for (const std::string& formula : Options.Positionals)
+    if (MentionsDraws(formula)) return 1;
+  const size_t cores = std::thread::hardware_concurrency();
+  return std::min({Blocks, cores, size_t{4}});
+}
+
 // The results go out through one large buffer.
 class TOutput {
  public:
@@ -182,6 +202,7 @@ int RunCsv(const TOptions& Options) {
   std::vector<std::unique_ptr<TCalculator>> formulas;
   std::vector<std::unique_ptr<TCsvColumnFormula>> columnForms;
   std::vector<bool> compiled;
+  std::vector<std::vector<TColumnUse>> uses;  // the columns each formula reads
   const bool blocks = BlocksKeepDraws(Options);
   for (const std::string& formula : Options.Positionals) {
     formulas.push_back(std::make_unique<TCalculator>());
@@ -202,6 +223,7 @@ int RunCsv(const TOptions& Options) {
       exitStatus = ExitFailed;
     }
     compiled.push_back(ok);
+    uses.push_back(read);
     auto form = std::make_unique<TCsvColumnFormula>();
     if (!(ok && blocks && form->Prepare(Options, formula, read, table))) form.reset();
     columnForms.push_back(std::move(form));
@@ -210,24 +232,112 @@ int RunCsv(const TOptions& Options) {
   TOutput out(table.Delimiter);
   for (size_t f = 0; f < Options.Positionals.size(); ++f) out.Field(f, Options.Positionals[f]);
   out.EndRecord();
+
+  // One formula on one row through the row-by-row handle.
+  TResult result;
+  auto runRow = [&](size_t f, size_t Row) -> int16_t {
+    result.Text.clear();
+    if (!compiled[f] || !table.Whole(Row)) return 1;
+    row.Load(table, Row);
+    TFailure failure;
+    const int16_t status = formulas[f]->Run(false, result, failure) ? 1 : failure.Status;
+    row.Release();
+    return status;
+  };
+  // A block's lines in order, with the reports of its failures; rows a column form left
+  // for later are evaluated here, in their turn.
+  std::vector<std::string_view> texts(formulas.size());
+  std::vector<int16_t> statuses(formulas.size());
+  std::vector<std::string> later(formulas.size());
+  auto writeBlock = [&](size_t First, size_t Count, const std::vector<TBlockResults>& Results) {
+    for (size_t r = 0; r < Count; ++r) {
+      const bool whole = table.Whole(First + r);
+      bool failed = !whole;
+      for (size_t f = 0; f < formulas.size(); ++f) {
+        texts[f] = Results[f].Text(r);
+        statuses[f] = Results[f].Status(r);
+        if (statuses[f] == StatusLater) {
+          statuses[f] = runRow(f, First + r);
+          later[f] = result.Text;
+          texts[f] = later[f];
+        }
+        failed = failed || statuses[f] != 1;
+      }
+      if (failed) {
+        // Reports and results stay in order where both go to one place.
+        out.Flush();
+        std::fflush(stdout);
+        const std::string where = "row " + std::to_string(First + r + 2);  // header: row 1
+        if (!whole)
+          std::fprintf(stderr, "kexla: %s: %zu fields where the header has %zu\n",
+                       where.c_str(), table.Widths[First + r], table.Columns.size());
+        for (size_t f = 0; f < formulas.size(); ++f) {
+          if (statuses[f] == 1) continue;
+          TFailure failure;
+          failure.Status = statuses[f];
+          failure.Formula = Options.Positionals[f];
+          failure.Context = where;
+          ReportFailure(failure);
+        }
+        exitStatus = ExitFailed;
+      }
+      for (size_t f = 0; f < formulas.size(); ++f) out.Field(f, texts[f]);
+      out.EndRecord();
+    }
+  };
+  auto blockRows = [&](size_t Block) {
+    return std::min(BlockRows, table.Rows() - Block * BlockRows);
+  };
+  const size_t blockCount = (table.Rows() + BlockRows - 1) / BlockRows;
+
+  const size_t threads = Threads(Options, columnForms, blockCount);
+  if (threads > 1) {
+    // Each thread has column forms of its own (a handle is used by one thread at a time)
+    // and results for the block it evaluates; block b goes to thread b % threads, and
+    // the blocks are written in order as they are done.
+    std::vector<std::vector<std::unique_ptr<TCsvColumnFormula>>> forms(threads);
+    std::vector<std::vector<TBlockResults>> slots(threads);
+    std::vector<std::future<void>> running(threads);
+    for (size_t t = 0; t < threads; ++t) {
+      slots[t].resize(formulas.size());
+      for (size_t f = 0; f < formulas.size(); ++f) {
+        forms[t].push_back(t == 0 ? std::move(columnForms[f])
+                                  : std::make_unique<TCsvColumnFormula>());
+        if (t > 0 && !forms[t][f]->Prepare(Options, Options.Positionals[f], uses[f], table))
+          return ExitFailed;  // it was prepared once already: only resources run out here
+      }
+    }
+    auto start = [&](size_t Block) {
+      const size_t t = Block % threads;
+      running[t] = std::async(std::launch::async, [&, Block, t] {
+        for (size_t f = 0; f < formulas.size(); ++f) {
+          slots[t][f].Clear();
+          forms[t][f]->Evaluate(table, Block * BlockRows, blockRows(Block),
+                                [&, t, f](size_t) { slots[t][f].Add({}, StatusLater); },
+                                slots[t][f]);
+        }
+      });
+    };
+    for (size_t b = 0; b < std::min(threads, blockCount); ++b) start(b);
+    for (size_t b = 0; b < blockCount; ++b) {
+      running[b % threads].get();
+      writeBlock(b * BlockRows, blockRows(b), slots[b % threads]);
+      if (b + threads < blockCount) start(b + threads);
+    }
+    return exitStatus;
+  }
+
   // A block of rows at a time: each formula over the block (through its column form when
-  // it has one), then the block's lines in order.
+  // it has one, with the rows it cannot take run row by row in their turn), then the
+  // block's lines in order.
   std::vector<TBlockResults> results(formulas.size());
-  for (size_t first = 0; first < table.Rows(); first += BlockRows) {
-    const size_t count = std::min(BlockRows, table.Rows() - first);
+  for (size_t b = 0; b < blockCount; ++b) {
+    const size_t first = b * BlockRows, count = blockRows(b);
     for (size_t f = 0; f < formulas.size(); ++f) {
       results[f].Clear();
       auto rowByRow = [&](size_t r) {
-        if (!compiled[f] || !table.Whole(first + r)) {
-          results[f].Add({}, 1);
-          return;
-        }
-        row.Load(table, first + r);
-        TResult result;
-        TFailure failure;
-        const int16_t status = formulas[f]->Run(false, result, failure) ? 1 : failure.Status;
+        const int16_t status = runRow(f, first + r);
         results[f].Add(result.Text, status);
-        row.Release();
       };
       if (columnForms[f] != nullptr) {
         columnForms[f]->Evaluate(table, first, count, rowByRow, results[f]);
@@ -235,31 +345,7 @@ int RunCsv(const TOptions& Options) {
         for (size_t r = 0; r < count; ++r) rowByRow(r);
       }
     }
-    for (size_t r = 0; r < count; ++r) {
-      const bool whole = table.Whole(first + r);
-      bool failed = !whole;
-      for (size_t f = 0; f < formulas.size(); ++f) failed = failed || results[f].Status(r) != 1;
-      if (failed) {
-        // Reports and results stay in order where both go to one place.
-        out.Flush();
-        std::fflush(stdout);
-        const std::string where = "row " + std::to_string(first + r + 2);  // header: row 1
-        if (!whole)
-          std::fprintf(stderr, "kexla: %s: %zu fields where the header has %zu\n",
-                       where.c_str(), table.Widths[first + r], table.Columns.size());
-        for (size_t f = 0; f < formulas.size(); ++f) {
-          if (results[f].Status(r) == 1) continue;
-          TFailure failure;
-          failure.Status = results[f].Status(r);
-          failure.Formula = Options.Positionals[f];
-          failure.Context = where;
-          ReportFailure(failure);
-        }
-        exitStatus = ExitFailed;
-      }
-      for (size_t f = 0; f < formulas.size(); ++f) out.Field(f, results[f].Text(r));
-      out.EndRecord();
-    }
+    writeBlock(first, count, results);
   }
   return exitStatus;
 }
