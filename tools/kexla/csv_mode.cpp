@@ -1,9 +1,11 @@
 // --csv: the formulas compiled once, then run for every row of a CSV file.
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
-#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -293,13 +295,10 @@ int RunCsv(const TOptions& Options) {
   const size_t threads = Threads(Options, columnForms, blockCount);
   if (threads > 1) {
     // Each thread has column forms of its own (a handle is used by one thread at a time)
-    // and results for the block it evaluates; block b goes to thread b % threads, and
-    // the blocks are written in order as they are done.
+    // and evaluates every threads-th block into the next free one of twice as many
+    // result slots; the blocks are written in order as they are done.
     std::vector<std::vector<std::unique_ptr<TCsvColumnFormula>>> forms(threads);
-    std::vector<std::vector<TBlockResults>> slots(threads);
-    std::vector<std::future<void>> running(threads);
     for (size_t t = 0; t < threads; ++t) {
-      slots[t].resize(formulas.size());
       for (size_t f = 0; f < formulas.size(); ++f) {
         forms[t].push_back(t == 0 ? std::move(columnForms[f])
                                   : std::make_unique<TCsvColumnFormula>());
@@ -307,23 +306,47 @@ int RunCsv(const TOptions& Options) {
           return ExitFailed;  // it was prepared once already: only resources run out here
       }
     }
-    auto start = [&](size_t Block) {
-      const size_t t = Block % threads;
-      running[t] = std::async(std::launch::async, [&, Block, t] {
-        for (size_t f = 0; f < formulas.size(); ++f) {
-          slots[t][f].Clear();
-          forms[t][f]->Evaluate(table, Block * BlockRows, blockRows(Block),
-                                [&, t, f](size_t) { slots[t][f].Add({}, StatusLater); },
-                                slots[t][f]);
+    const size_t slotCount = 2 * threads;
+    std::vector<std::vector<TBlockResults>> slots(slotCount,
+                                                  std::vector<TBlockResults>(formulas.size()));
+    std::vector<size_t> done(slotCount, SIZE_MAX);  // the block each slot holds
+    size_t written = 0;
+    std::mutex lock;
+    std::condition_variable changed;
+    auto evaluate = [&](size_t t) {
+      for (size_t b = t; b < blockCount; b += threads) {
+        {
+          std::unique_lock<std::mutex> held(lock);
+          changed.wait(held, [&] { return b < written + slotCount; });  // its slot is free
         }
-      });
+        std::vector<TBlockResults>& slot = slots[b % slotCount];
+        for (size_t f = 0; f < formulas.size(); ++f) {
+          slot[f].Clear();
+          forms[t][f]->Evaluate(table, b * BlockRows, blockRows(b),
+                                [&slot, f](size_t) { slot[f].Add({}, StatusLater); }, slot[f]);
+        }
+        {
+          const std::lock_guard<std::mutex> held(lock);
+          done[b % slotCount] = b;
+        }
+        changed.notify_all();
+      }
     };
-    for (size_t b = 0; b < std::min(threads, blockCount); ++b) start(b);
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t) workers.emplace_back(evaluate, t);
     for (size_t b = 0; b < blockCount; ++b) {
-      running[b % threads].get();
-      writeBlock(b * BlockRows, blockRows(b), slots[b % threads]);
-      if (b + threads < blockCount) start(b + threads);
+      {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return done[b % slotCount] == b; });
+      }
+      writeBlock(b * BlockRows, blockRows(b), slots[b % slotCount]);
+      {
+        const std::lock_guard<std::mutex> held(lock);
+        written = b + 1;
+      }
+      changed.notify_all();
     }
+    for (std::thread& worker : workers) worker.join();
     return exitStatus;
   }
 
