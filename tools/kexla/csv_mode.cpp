@@ -165,6 +165,11 @@ class TOutput {
     Text += '\n';
     if (Text.size() >= Room) Flush();
   }
+  // Whole lines, already written as CSV.
+  void Lines(std::string_view Lines) {
+    Text.append(Lines);
+    if (Text.size() >= Room) Flush();
+  }
   void Flush() {
     std::fwrite(Text.data(), 1, Text.size(), stdout);
     Text.clear();
@@ -309,6 +314,9 @@ int RunCsv(const TOptions& Options) {
     const size_t slotCount = 2 * threads;
     std::vector<std::vector<TBlockResults>> slots(slotCount,
                                                   std::vector<TBlockResults>(formulas.size()));
+    // A block without failures and rows left for later is written as lines by its thread.
+    std::vector<std::string> lines(slotCount);
+    const TCsvWriter writer(table.Delimiter);
     std::vector<size_t> done(slotCount, SIZE_MAX);  // the block each slot holds
     size_t written = 0;
     std::mutex lock;
@@ -320,11 +328,25 @@ int RunCsv(const TOptions& Options) {
           changed.wait(held, [&] { return b < written + slotCount; });  // its slot is free
         }
         std::vector<TBlockResults>& slot = slots[b % slotCount];
+        bool clean = true;
         for (size_t f = 0; f < formulas.size(); ++f) {
           slot[f].Clear();
-          forms[t][f]->Evaluate(table, b * BlockRows, blockRows(b),
-                                [&slot, f](size_t) { slot[f].Add({}, StatusLater); }, slot[f]);
+          forms[t][f]->Evaluate(table, b * BlockRows, blockRows(b), [&slot, &clean, f](size_t) {
+            slot[f].Add({}, StatusLater);
+            clean = false;
+          }, slot[f]);
         }
+        std::string& blockLines = lines[b % slotCount];
+        blockLines.clear();
+        for (size_t r = 0; r < blockRows(b) && clean; ++r) {
+          for (size_t f = 0; f < formulas.size(); ++f) {
+            clean = clean && slot[f].Status(r) == 1;
+            if (f > 0) blockLines += table.Delimiter;
+            writer.Append(blockLines, slot[f].Text(r));
+          }
+          blockLines += '\n';
+        }
+        if (!clean) blockLines.clear();
         {
           const std::lock_guard<std::mutex> held(lock);
           done[b % slotCount] = b;
@@ -339,7 +361,10 @@ int RunCsv(const TOptions& Options) {
         std::unique_lock<std::mutex> held(lock);
         changed.wait(held, [&] { return done[b % slotCount] == b; });
       }
-      writeBlock(b * BlockRows, blockRows(b), slots[b % slotCount]);
+      if (!lines[b % slotCount].empty())
+        out.Lines(lines[b % slotCount]);
+      else
+        writeBlock(b * BlockRows, blockRows(b), slots[b % slotCount]);
       {
         const std::lock_guard<std::mutex> held(lock);
         written = b + 1;
