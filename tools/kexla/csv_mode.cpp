@@ -191,13 +191,12 @@ int RunCsv(const TOptions& Options) {
     return ExitUsage;
   }
   TCsvTable table;
-  TProbe probe;
   // Only the columns the formulas name are typed and converted.
   const std::vector<std::string> wanted = HostNamesUsed(Options.Positionals);
   TCsvOptions reading = Options.Csv;
   reading.Wanted = &wanted;
   std::string error;
-  if (!ReadCsvTable(std::move(text), reading, probe, table, error)) {
+  if (!ReadCsvTable(std::move(text), reading, table, error)) {
     std::fprintf(stderr, "kexla: %s: %s\n", Options.CsvFile.c_str(), error.c_str());
     return ExitUsage;
   }

@@ -6,9 +6,11 @@
 // same under every locale.
 #include "csv_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace kexla {
 
@@ -319,57 +321,123 @@ bool CellValue(std::string_view Cell, uint8_t Type, char DecimalSeparator, TProb
   return false;
 }
 
-// The type all the column's non-empty cells allow, their values into Values and which
-// are not empty into Readable.
-uint8_t InferType(const TCsvTable& Table, const TCsvColumn& Column, char Separator,
-                  std::vector<double>& Values, std::vector<uint8_t>& Readable) {
-  bool any = false, integers = true, numbers = true, booleans = true, dates = true;
-  for (size_t r = 0; r < Table.Rows() && (integers || numbers || booleans || dates); ++r) {
-    if (!Table.Whole(r)) continue;  // reported when the row is reached
-    const TCellKind kind = KindOf(Column.Texts[r], Separator, Values[r]);
-    if (kind == TCellKind::Empty) continue;  // says nothing about the type
-    Readable[r] = 1;
-    any = true;
-    integers = integers && kind == TCellKind::Integer;
-    numbers = numbers && (kind == TCellKind::Integer || kind == TCellKind::Float);
-    booleans = booleans && kind == TCellKind::Boolean;
-    dates = dates && kind == TCellKind::Date;
+// The kinds of cell a used column holds in some rows, by the inference rule.
+struct TKinds {
+  bool Any = false, Integers = true, Numbers = true, Booleans = true, Dates = true;
+
+  bool OnlyText() const { return !Integers && !Numbers && !Booleans && !Dates; }
+  void Add(TCellKind Kind) {
+    Any = true;
+    Integers = Integers && Kind == TCellKind::Integer;
+    Numbers = Numbers && (Kind == TCellKind::Integer || Kind == TCellKind::Float);
+    Booleans = Booleans && Kind == TCellKind::Boolean;
+    Dates = Dates && Kind == TCellKind::Date;
   }
-  if (!any) return KX_STRING;
-  if (integers) return KX_INTEGER;
-  if (numbers) return KX_FLOAT;
-  if (booleans) return KX_BOOLEAN;
-  if (dates) return KX_DATE;
-  return KX_STRING;
+  void Add(const TKinds& Other) {
+    Any = Any || Other.Any;
+    Integers = Integers && Other.Integers;
+    Numbers = Numbers && Other.Numbers;
+    Booleans = Booleans && Other.Booleans;
+    Dates = Dates && Other.Dates;
+  }
+  // The type all the non-empty cells allow.
+  uint8_t Type() const {
+    if (!Any) return KX_STRING;
+    if (Integers) return KX_INTEGER;
+    if (Numbers) return KX_FLOAT;
+    if (Booleans) return KX_BOOLEAN;
+    if (Dates) return KX_DATE;
+    return KX_STRING;
+  }
+};
+
+// A used column's cells while it is converted: each one's value and whether it read.
+struct TConversion {
+  TCsvColumn* Column = nullptr;
+  bool Forced = false;
+  std::vector<double> Values;
+  std::vector<uint8_t> Readable;
+};
+
+// Rows [From, To) of the used columns: an inferred column's cells by the inference rule
+// (their kinds into Kinds, one per column), a forced one's as its type.
+void ReadCells(const TCsvTable& Table, std::vector<TConversion>& Columns, size_t From,
+               size_t To, char Separator, std::vector<TKinds>& Kinds) {
+  TProbe probe;  // a handle of this thread's own, for dates in the regional form
+  for (size_t c = 0; c < Columns.size(); ++c) {
+    TConversion& conversion = Columns[c];
+    const TCsvColumn& column = *conversion.Column;
+    if (conversion.Forced && column.Type == KX_STRING) continue;
+    for (size_t r = From; r < To; ++r) {
+      if (!Table.Whole(r)) continue;  // reported when the row is reached
+      if (conversion.Forced) {
+        conversion.Readable[r] =
+            CellValue(column.Texts[r], column.Type, Separator, probe, conversion.Values[r]);
+        continue;
+      }
+      if (Kinds[c].OnlyText()) break;  // a String column whatever follows
+      const TCellKind kind = KindOf(column.Texts[r], Separator, conversion.Values[r]);
+      if (kind == TCellKind::Empty) continue;  // says nothing about the type
+      conversion.Readable[r] = 1;
+      Kinds[c].Add(kind);
+    }
+  }
 }
 
-// A used column's cells as values of its type (inferred unless Forced); a String column
-// keeps its texts, the others give theirs up.
-void ConvertColumn(const TCsvTable& Table, TCsvColumn& Column, bool Forced, char Separator,
-                   TProbe& Probe) {
+// A used column's values by its type once all its cells are read; a String column keeps
+// its texts, the others give theirs up.
+void FinishColumn(const TCsvTable& Table, TConversion& Conversion, const TKinds& Kinds) {
+  TCsvColumn& column = *Conversion.Column;
   const size_t rows = Table.Rows();
-  std::vector<double> values(rows, 0.0);
-  Column.Readable.assign(rows, 0);
-  if (!Forced) Column.Type = InferType(Table, Column, Separator, values, Column.Readable);
-  if (Column.Type == KX_STRING) {
-    for (size_t r = 0; r < rows; ++r) Column.Readable[r] = Table.Whole(r) ? 1 : 0;
+  if (!Conversion.Forced) column.Type = Kinds.Type();
+  column.Readable = std::move(Conversion.Readable);
+  if (column.Type == KX_STRING) {
+    for (size_t r = 0; r < rows; ++r) column.Readable[r] = Table.Whole(r) ? 1 : 0;
     return;  // an empty cell reads as an empty text
   }
-  if (Forced) {
-    for (size_t r = 0; r < rows; ++r)
-      Column.Readable[r] = Table.Whole(r) && CellValue(Column.Texts[r], Column.Type, Separator,
-                                                       Probe, values[r]);
-  }
-  if (Column.Type == KX_INTEGER) {
-    Column.Integers.resize(rows);
-    for (size_t r = 0; r < rows; ++r) Column.Integers[r] = static_cast<int32_t>(values[r]);
-  } else if (Column.Type == KX_BOOLEAN) {
-    Column.Truths.resize(rows);
-    for (size_t r = 0; r < rows; ++r) Column.Truths[r] = values[r] != 0 ? 1 : 0;
+  const std::vector<double>& values = Conversion.Values;
+  if (column.Type == KX_INTEGER) {
+    column.Integers.resize(rows);
+    for (size_t r = 0; r < rows; ++r) column.Integers[r] = static_cast<int32_t>(values[r]);
+  } else if (column.Type == KX_BOOLEAN) {
+    column.Truths.resize(rows);
+    for (size_t r = 0; r < rows; ++r) column.Truths[r] = values[r] != 0 ? 1 : 0;
   } else {
-    Column.Numbers = std::move(values);
+    column.Numbers = std::move(Conversion.Values);
   }
-  std::vector<std::string_view>().swap(Column.Texts);
+  std::vector<std::string_view>().swap(column.Texts);
+}
+
+// Tables of this many rows and more read their cells on several threads, each a share of
+// the rows.
+constexpr size_t ThreadedRows = 1 << 15;
+
+// The used columns' cells as values of their types, inferred unless Forced.
+void ConvertColumns(TCsvTable& Table, const std::vector<size_t>& Used,
+                    const std::vector<bool>& Forced, char Separator) {
+  const size_t rows = Table.Rows();
+  std::vector<TConversion> columns(Used.size());
+  for (size_t c = 0; c < Used.size(); ++c) {
+    columns[c].Column = &Table.Columns[Used[c]];
+    columns[c].Forced = Forced[Used[c]];
+    columns[c].Values.resize(rows);
+    columns[c].Readable.resize(rows);
+  }
+  const size_t cores = std::thread::hardware_concurrency();
+  const size_t threads = rows < ThreadedRows ? 1 : std::min<size_t>(std::max<size_t>(cores, 1), 4);
+  std::vector<std::vector<TKinds>> kinds(threads, std::vector<TKinds>(Used.size()));
+  std::vector<std::thread> readers;
+  for (size_t t = 1; t < threads; ++t)
+    readers.emplace_back([&, t] {
+      ReadCells(Table, columns, rows * t / threads, rows * (t + 1) / threads, Separator,
+                kinds[t]);
+    });
+  ReadCells(Table, columns, 0, rows / threads, Separator, kinds[0]);
+  for (std::thread& reader : readers) reader.join();
+  for (size_t c = 0; c < Used.size(); ++c) {
+    for (size_t t = 1; t < threads; ++t) kinds[0][c].Add(kinds[t][c]);
+    FinishColumn(Table, columns[c], kinds[0][c]);
+  }
 }
 
 // The header's names: none empty, none twice, no two alike on what formulas read.
@@ -404,8 +472,8 @@ uint8_t CsvTypeOf(const std::string& Text) {
   return KX_NOVALUE;
 }
 
-bool ReadCsvTable(std::vector<char>&& File, const TCsvOptions& Options, TProbe& Probe,
-                  TCsvTable& Table, std::string& Error) {
+bool ReadCsvTable(std::vector<char>&& File, const TCsvOptions& Options, TCsvTable& Table,
+                  std::string& Error) {
   Table.Text = std::move(File);
   if (Table.Text.empty()) Table.Text.push_back('\0');
   char* const text = Table.Text.data();
@@ -461,8 +529,7 @@ bool ReadCsvTable(std::vector<char>&& File, const TCsvOptions& Options, TProbe& 
       return false;
     }
   }
-  for (size_t c : used)
-    ConvertColumn(Table, Table.Columns[c], forced[c], Options.DecimalSeparator, Probe);
+  ConvertColumns(Table, used, forced, Options.DecimalSeparator);
   return true;
 }
 

@@ -61,8 +61,8 @@ struct TCsvTable {
 // Table: splits the records, checks the header (no empty or repeated name; names compare
 // on their first 32 characters, letter case aside, as formulas read them), gives each
 // column its type and converts the used columns' cells. False with the reason in Error.
-bool ReadCsvTable(std::vector<char>&& File, const TCsvOptions& Options, TProbe& Probe,
-                  TCsvTable& Table, std::string& Error);
+bool ReadCsvTable(std::vector<char>&& File, const TCsvOptions& Options, TCsvTable& Table,
+                  std::string& Error);
 
 // The column that a formula's name reads, or -1: Name as a formula hands it over, a
 // bracketed name with its brackets; letter case aside, on the first 32 characters.
