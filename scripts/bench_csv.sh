@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kexla --csv on a generated file of 1,000,000 rows and four columns, one formula, beside
-# awk and Miller (Debian: miller) computing the same product; hyperfine when installed,
-# else the shell's time. Usage: scripts/bench_csv.sh [rows]
+# awk and Miller (Debian: miller) computing the same product; hyperfine when installed
+# (ten runs each, the table also in build-bench/bench_csv.md), else the shell's time.
+# Usage: scripts/bench_csv.sh [rows]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rows=${1:-1000000}
@@ -21,8 +22,9 @@ kexla=(env LC_ALL=C build-bench/tools/kexla/kexla --csv "$file" "$formula")
 awk_=(awk -F, 'NR == 1 { print "product"; next } { print $1 * $2 * (1 - $3) }' "$file")
 mlr_=(mlr --icsv --ocsv put -q 'print $QTY * $PRICE * (1 - $DISCOUNT)' "$file")
 if command -v hyperfine >/dev/null; then
-  hyperfine --warmup 1 --runs 5 --output=null -N \
-    "$(printf '%q ' "${kexla[@]}")" "$(printf '%q ' "${awk_[@]}")" \
+  hyperfine --warmup 1 --runs 10 --output=null -N --export-markdown build-bench/bench_csv.md \
+    -n kexla "$(printf '%q ' "${kexla[@]}")" -n awk "$(printf '%q ' "${awk_[@]}")" \
+    -n "$(command -v mlr >/dev/null && echo mlr || echo 'true (no mlr)')" \
     "$(command -v mlr >/dev/null && printf '%q ' "${mlr_[@]}" || echo true)"
 else
   for command in kexla awk_ mlr_; do
