@@ -320,6 +320,27 @@ class Csv(unittest.TestCase):
                           or "fields" in line][:4],
                          ["row 4098", "row 4098", "row 5002", "row 6002"])
 
+    def test_a_column_is_typed_by_all_its_rows(self):
+        # Large tables type their columns a share of the rows at a time: the one cell that
+        # decides may be anywhere.
+        rows = 40000
+        cells = {"I": ["7"] * rows, "F": ["7"] * rows, "S": ["7"] * rows,
+                 "B": ["true"] * rows, "N": [""] * rows}
+        cells["F"][rows - 1] = "0.5"     # Float, from the last row
+        cells["S"][1] = "x"              # String, from the second
+        cells["B"][rows // 2] = "FALSE"  # still Boolean
+        cells["N"][rows // 3] = "3"      # Integer, with all other cells empty
+        text = "I,F,S,B,N\n" + "".join(",".join(cells[c][r] for c in "IFSBN") + "\n"
+                                       for r in range(rows))
+        code, out, err = self.csv(text, "I DIV 2", "F / 2", "S + '!'", "NOT B", "N * 2")
+        self.assertEqual(code, 1)  # the empty cells of N fail N * 2
+        lines = out.splitlines()
+        self.assertEqual(lines[1], "3,3.5,7!,FALSE,")
+        self.assertEqual(lines[1 + rows // 2], "3,3.5,7!,TRUE,")
+        self.assertEqual(lines[1 + rows // 3], "3,3.5,7!,FALSE,6")
+        self.assertEqual(lines[rows], "3,0.25,7!,FALSE,")
+        self.assertEqual(err.count("error 32"), rows - 1)
+
     def test_type_inference_is_the_readers_own_rule(self):
         # (column cells, formula, results): a column is a number only when every cell is a
         # plain decimal number, Boolean for TRUE/FALSE, Date for ISO dates, else String.

@@ -420,8 +420,9 @@ void ConvertColumns(TCsvTable& Table, const std::vector<size_t>& Used,
   for (size_t c = 0; c < Used.size(); ++c) {
     columns[c].Column = &Table.Columns[Used[c]];
     columns[c].Forced = Forced[Used[c]];
-    columns[c].Values.resize(rows);
     columns[c].Readable.resize(rows);
+    if (!(columns[c].Forced && columns[c].Column->Type == KX_STRING))
+      columns[c].Values.resize(rows);  // a text column forced so has no values
   }
   const size_t cores = std::thread::hardware_concurrency();
   const size_t threads = rows < ThreadedRows ? 1 : std::min<size_t>(std::max<size_t>(cores, 1), 4);
