@@ -48,11 +48,14 @@ for j in range(256):
 out.append("};")
 out.append("")
 
-# ln x: for m near j/256 the reciprocal c = 256/j as a double and -ln c.
+# ln x: for m near j/256 the reciprocal c = 256/j as a double and -ln c, its first part a
+# multiple of 2^-42 (so e ln 2 plus it is exact, e times the 42-bit part of ln 2 being one).
 out.append("const TLogRow LogTable[LogTableSize] = {")
 for j in range(181, 363):
     c = float(mpf(256) / j)
-    out.append("    {%s, %s}," % (c.hex(), pair(-mpmath.log(mpf(c)))))
+    v = -mpmath.log(mpf(c))
+    hi = mpmath.nint(v * mpf(2) ** 42) / mpf(2) ** 42
+    out.append("    {%s, {%s, %s}}," % (c.hex(), float(hi).hex(), float(v - hi).hex()))
 out.append("};")
 out.append("")
 
@@ -75,6 +78,21 @@ out.append("")
 out.append("const TConstantPair AtanTable[AtanTableSize] = {")
 for i in range(0, 129):
     out.append("    %s," % pair(mpmath.atan(mpf(i) / 128)))
+out.append("};")
+out.append("")
+
+# For the angle a = arcsin(i/128), with s = i/128 and c = cos a = sqrt(1 - s^2): the
+# factors (c, s) and (-s, -c), and the angles a, pi/2 - a, pi/2 + a and pi - a. Row 1
+# repeats row 0 (a = 0), so that from row 2 on the two products of the reduction are
+# within a factor 2 of each other and their difference exact.
+out.append("const TAsinRow AsinTable[AsinTableSize] = {")
+for i in range(0, 93):
+    v = mpf(0 if i == 1 else i) / 128
+    c = mpmath.sqrt(1 - v * v)
+    a = mpmath.asin(v)
+    factors = [c, v, -v, -c]
+    angles = [a, mp.pi / 2 - a, mp.pi / 2 + a, mp.pi - a]
+    out.append("    {{%s},\n     {%s}}," % (", ".join(pair(t) for t in factors), ", ".join(pair(t) for t in angles)))
 out.append("};")
 out.append("")
 

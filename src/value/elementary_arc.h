@@ -1,11 +1,14 @@
 // arctan, arcsin and arccos: one table-driven arctan kernel in double-double with a
-// proven error bound (about 2^-68 relative), the others through it.
+// proven error bound (about 2^-68 relative), the others through it where a shorter
+// evaluation of their own (at the end) cannot decide.
 //
 // arctan v for 0 <= v <= 1: v is near b = i/128, arctan v = arctan b + arctan t with
 // t = (v - b)/(1 + v b), |t| <= 1/256, and arctan t by its series to t^9. Beyond 1,
 // arctan x = pi/2 - arctan(1/x). arcsin and arccos are angles of the point
 // (sqrt(1 - x^2), x), taken through arctan of the smaller coordinate over the larger.
 #pragma once
+
+#include <cstddef>
 
 #include "value/double_double.h"
 #include "value/elementary_rounding.h"
@@ -85,7 +88,7 @@ inline TAngleOfPoint AtanOfRatio(double A, TDD W) {
 }
 
 // arcsin a = arctan(a/w), or pi/2 - arctan(w/a), with w = sqrt(1 - a^2).
-double AsinKernel(double X) {
+double AsinCareful(double X) {
   if (X != X) return X;  // quietly: an ordered comparison would raise invalid
   const double a = Magnitude(X);
   if (a <= 0x1p-26) return X;  // arcsin x is within a quarter unit of x
@@ -97,7 +100,7 @@ double AsinKernel(double X) {
 }
 
 // arccos x = pi/2 -+ arctan(a/w), or arctan(w/a) and pi - arctan(w/a) (x < 0).
-double AcosKernel(double X) {
+double AcosCareful(double X) {
   if (X != X) return X;  // quietly: an ordered comparison would raise invalid
   const double a = Magnitude(X);
   if (a > 1) return Undefined();
@@ -106,6 +109,81 @@ double AcosKernel(double X) {
   const TDD base = z.AOverW ? HalfPi : (negative ? PiDD : TDD{0, 0});
   const double sign = z.AOverW == negative ? 1 : -1;
   return Decided(Offset(base, sign, z.Atan), ArcBound, TElementary::Acos, X);
+}
+
+// The short evaluation of arcsin and arccos. The point (w, a) on the unit circle, w =
+// sqrt(1 - a^2) carried as double-double from (1 - a)(1 + a) exact, has the angle psi
+// from the axis of the larger coordinate, whose sine is the smaller one, s <= sqrt(1/2).
+// With the table's angle alpha = arcsin(i/128) near psi (i = 128 s rounded) and
+// c = cos alpha, delta = sin(psi - alpha) is a c - w i/128 where a is the smaller, and
+// w c - a i/128 = a (-i/128) - w (-c) where w is: |delta| <= 2^-7.5 and psi = alpha +
+// arcsin(delta) by its series to delta^9 (for i = 1 the table takes alpha = 0 and then
+// |delta| <= 2^-6.4, still within the series' reach). No division, and no cancellation the
+// double-double products could not carry. The result is T + sigma arcsin(delta) with
+// T = alpha, pi/2 - alpha, pi/2 + alpha or pi - alpha from the table and sigma = +-1.
+// The roundings of the series (2^-52 of at most 2^-25), of w's low part (its 1/w is good
+// to 2^-21) and of the low parts bound the error below 2^-66 of the result: the test
+// allows 2^-63.
+constexpr double ArcShortBound = 0x1p-63;
+constexpr double SqrtHalf = 0x1.6a09e667f3bccp-1;
+
+// The angle Angle (0: alpha, 1: pi/2 - alpha, 2: pi/2 + alpha, 3: pi - alpha) plus or
+// minus arcsin(delta), for 0 <= A < 1; Beyond: A > sqrt(1/2), so w is the smaller
+// coordinate. Unnormalized: Lo may reach a few units of Hi.
+inline TDD AngleOnCircle(double A, bool Beyond, std::size_t Angle) {
+  const TDD d = FastTwoSum(1, -A);  // 1 - a
+  const TDD u = FastTwoSum(1, A);   // 1 + a
+  const TDD p = TwoProduct(d.Hi, u.Hi);
+  const double wh = __builtin_sqrt(p.Hi);
+  // w's low part needs 1/w only to a few bits (it is below 2^-53 w): an estimate from p,
+  // in parallel with the root, instead of a division after it.
+  const double wl = (Remainder(p.Hi, wh, wh) + (p.Lo + (d.Hi * u.Lo + d.Lo * u.Hi))) / (wh + wh);
+  // i = 128 s rounded, by the bits of a sum: no conversion to an integer and back. Near
+  // sqrt(1/2) the smaller of a and wh may be the other one than Beyond says: then a and
+  // w are close, and so i is as good.
+  constexpr double Shifter = 0x1.8p45;
+  const TAsinRow& row = AsinTable[BitsOf(__builtin_fmin(A, wh) + Shifter) - BitsOf(Shifter)];
+  const TConstantPair* factors = row.Factor + 2 * static_cast<std::size_t>(Beyond);
+  const TConstantPair& f = factors[0];
+  const TConstantPair& g = factors[1];
+  const TDD p1 = TwoProduct(A, f.Hi);
+  const TDD p2 = TwoProduct(wh, g.Hi);
+  const double t = p1.Hi - p2.Hi;  // exact: 0, or within a factor 2 (Sterbenz)
+  const double dl = (p1.Lo - p2.Lo) + ((A * f.Lo - wh * g.Lo) - wl * g.Hi);
+  const double t2 = t * t;
+  const double series =
+      t * t2 * ((0x1.5555555555555p-3 + t2 * 0x1.3333333333333p-4) +
+                t2 * t2 * (0x1.6db6db6db6db7p-5 + t2 * 0x1.f1c71c71c71c7p-6));
+  static constexpr double Sign[4] = {1, -1, 1, -1};
+  const double sign = Sign[Angle];
+  const TConstantPair& base = row.Angle[Angle];
+  const TDD y = FastTwoSum(base.Hi, sign * t);  // |base| >= 1/128 > |t|, or base = 0
+  return {y.Hi, (base.Lo + y.Lo) + sign * (dl + series)};
+}
+
+inline double ShortOrCareful(TDD Y, double (*Careful)(double), double X) {
+  double value;
+  return ShortDecides({Y, ArcShortBound * Magnitude(Y.Hi), 0}, value) ? value : Careful(X);
+}
+
+double AsinKernel(double X) {
+  const double a = Magnitude(X);
+  // NaN, |x| >= 1 and the tiny arguments; quiet comparisons (no flag for a NaN).
+  if (!(__builtin_isless(a, 1.0) && __builtin_isgreater(a, 0x1p-26))) return AsinCareful(X);
+  // arcsin a = psi (a <= w) or pi/2 - psi; odd.
+  const bool beyond = a > SqrtHalf;
+  const TDD y = AngleOnCircle(a, beyond, beyond);
+  return ShortOrCareful(WithSignOf(X, y), &AsinCareful, X);
+}
+
+double AcosKernel(double X) {
+  const double a = Magnitude(X);
+  if (!__builtin_isless(a, 1.0)) return AcosCareful(X);  // NaN too, quietly
+  // arccos a = pi/2 - psi (a <= w) or psi; arccos -a = pi/2 + psi or pi - psi.
+  static constexpr std::size_t Angle[4] = {1, 0, 2, 3};
+  const bool beyond = a > SqrtHalf;
+  const std::size_t index = static_cast<std::size_t>(beyond) + 2 * (BitsOf(X) >> 63);
+  return ShortOrCareful(AngleOnCircle(a, beyond, Angle[index]), &AcosCareful, X);
 }
 
 }  // namespace

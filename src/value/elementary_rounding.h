@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "value/double_double.h"
 #include "value/elementary.h"
@@ -26,6 +29,21 @@ inline double Decided(TDD Y, double Bound, TElementary Function, double X) {
   const double down = Y.Hi + (Y.Lo - e);
   if (up == down) return up;
   return SlowNearest(Function, X);
+}
+
+// A short evaluation: the value as Value.Hi + Value.Lo, the bound on its absolute error,
+// and for e^x the power of two the value is still to be scaled by.
+struct TShort {
+  TDD Value;
+  double Bound;
+  int64_t Scale;
+};
+
+// The rounding test of Decided for a short evaluation: whether it decides, and the
+// double in Out if it does.
+inline bool ShortDecides(const TShort& Y, double& Out) {
+  Out = Y.Value.Hi + (Y.Value.Lo + Y.Bound);
+  return Out == Y.Value.Hi + (Y.Value.Lo - Y.Bound);
 }
 
 // Results that must raise a flag: computed at run time from a volatile so the compiler
@@ -53,7 +71,31 @@ inline double DoubleOfBits(uint64_t Bits) {
   std::memcpy(&x, &Bits, sizeof x);
   return x;
 }
-inline double Magnitude(double X) { return DoubleOfBits(BitsOf(X) & ~(uint64_t{1} << 63)); }
+inline double Magnitude(double X) { return __builtin_fabs(X); }  // exact, no flag
+
+// A if C, else B, without a branch (the choice is random in a sweep of arguments, and a
+// compiler turns a conditional expression of doubles into a jump).
+inline double Select(bool C, double A, double B) {
+  const uint64_t mask = uint64_t{0} - static_cast<uint64_t>(C);
+#if defined(__SSE2__)
+  // In the vector registers: the operands need not travel to the integer unit and back.
+  const __m128d m = _mm_castsi128_pd(_mm_cvtsi64_si128(static_cast<long long>(mask)));
+  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, _mm_set_sd(A)), _mm_andnot_pd(m, _mm_set_sd(B))));
+#else
+  return DoubleOfBits((BitsOf(A) & mask) | (BitsOf(B) & ~mask));
+#endif
+}
+
+// Y with its sign turned where X is negative: both parts' sign bits flipped.
+inline TDD WithSignOf(double X, TDD Y) {
+#if defined(__SSE2__)
+  const __m128d sign = _mm_and_pd(_mm_set_sd(X), _mm_set_sd(-0.0));
+  return {_mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(Y.Hi), sign)), _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(Y.Lo), sign))};
+#else
+  const uint64_t sign = BitsOf(X) & (uint64_t{1} << 63);
+  return {DoubleOfBits(BitsOf(Y.Hi) ^ sign), DoubleOfBits(BitsOf(Y.Lo) ^ sign)};
+#endif
+}
 
 // X rounded to a whole number, for |X| < 2^51, without a library call.
 inline double NearestWhole(double X) {

@@ -36,6 +36,18 @@ extern const TConstantPair TanTable[SinCosTableSize];  // tan(i/128)
 constexpr int AtanTableSize = 129;
 extern const TConstantPair AtanTable[AtanTableSize];
 
+// For a = arcsin(i/128), i = 0 … 92 (the smaller coordinate of a point on the unit circle
+// is at most sqrt(1/2), a little beyond where it was rounded), with c = cos a: the factors
+// (c, i/128) and (-i/128, -c), and the angles a, pi/2 - a, pi/2 + a and pi - a (what
+// arcsin and arccos are made of). Row 1 repeats row 0: the reduction by angle 0 serves
+// there, and the products it subtracts from row 2 on are within a factor 2.
+constexpr int AsinTableSize = 93;
+struct TAsinRow {
+  TConstantPair Factor[4];
+  TConstantPair Angle[4];
+};
+extern const TAsinRow AsinTable[AsinTableSize];
+
 // The binary digits of 2/pi after the point, 64 a word, most significant first: enough
 // for the reduction of every finite double.
 constexpr int TwoOverPiChunks = 24;
