@@ -75,43 +75,159 @@ long double Acsc(long double X) {
 // The first argument is the x coordinate, the second the y coordinate.
 long double Atan2(long double X, long double Y) { return std::atan2(Y, X); }
 
-// Hyperbolic functions. SECH and CSCH are formed from e^-|x|, so a large argument gives
-// its tiny result instead of overflowing on the way.
-long double Sinh(long double X) { return std::sinh(X); }
-long double Cosh(long double X) { return std::cosh(X); }
-long double Tanh(long double X) { return std::tanh(X); }
-long double Coth(long double X) { return 1 / std::tanh(X); }
+// Hyperbolic functions, on the correctly rounded e^x and ln x; each works on |x| and
+// puts the sign back (they are odd or even), so no negative argument cancels digits.
+// Where a formula's terms would cancel (E - 1/E for |x| < 1, the logarithm of a number
+// near 1) the same quantity comes from a form that does not: the series of sinh, and
+// ln(1 + t) from t. Beyond the double range of e^|x| the limits serve: tanh and coth are
+// 1 there, sech and csch 2 e^-|x|, and sinh and cosh (e^(|x|/2))^2 / 2 in long double,
+// which overflows on the store exactly where the result leaves the double range. The
+// formulas' own operations run in long double, so the result is rounded about once.
+constexpr double ExpFinite = 0x1.62e42fefa39efp+9;  // the largest x with e^x finite
+constexpr double Ln2 = 0x1.62e42fefa39efp-1;
+
+// sinh x for |x| < 1 from its series to x^19 (19! > 2^53).
+long double SinhSeries(long double X) {
+  const long double x2 = X * X;
+  long double q = 1 / 121645100408832000.0L;  // 1/19!
+  for (const long double factorial : {355687428096000.0L, 1307674368000.0L, 6227020800.0L,
+                                      39916800.0L, 362880.0L, 5040.0L, 120.0L, 6.0L})
+    q = q * x2 + 1 / factorial;
+  return X + X * x2 * q;
+}
+
+// e^A and 1/e^A for the large branch: e^(A/2) squared in long double (finite: A/2 is at
+// most half the double exponent range).
+long double LargeExp(double A) {
+  const long double h = NearestExp(A / 2);
+  return h * h;
+}
+
+long double Sinh(long double X) {
+  const double x = static_cast<double>(X);
+  if (x != x) return x;
+  const double a = std::fabs(x);
+  if (a < 1) return SinhSeries(x);
+  if (a <= ExpFinite) {
+    const long double e = NearestExp(a);
+    return std::copysign((e - 1 / e) * 0.5L, static_cast<long double>(x));
+  }
+  const long double e = LargeExp(a);
+  return std::copysign((e - 1 / e) * 0.5L, static_cast<long double>(x));
+}
+long double Cosh(long double X) {
+  const double a = std::fabs(static_cast<double>(X));
+  if (a != a) return a;
+  if (a <= ExpFinite) {
+    const long double e = NearestExp(a);
+    return (e + 1 / e) * 0.5L;
+  }
+  const long double e = LargeExp(a);
+  return (e + 1 / e) * 0.5L;
+}
+long double Tanh(long double X) {
+  const double x = static_cast<double>(X);
+  if (x != x) return x;
+  const double a = std::fabs(x);
+  if (a >= 22) return std::copysign(1.0, x);  // 1 - tanh x < 2^-63
+  const long double e = NearestExp(a);
+  const long double difference = a < 1 ? 2 * SinhSeries(a) : e - 1 / e;
+  return std::copysign(difference / (e + 1 / e), static_cast<long double>(x));
+}
+// 1 + 2 e^-x / (e^x - e^-x); the zeros divide by zero with their sign.
+long double Coth(long double X) {
+  const double x = static_cast<double>(X);
+  if (x == 0) return 1 / x;
+  if (x != x) return x;
+  const double a = std::fabs(x);
+  if (a >= 22) return std::copysign(1.0, x);
+  const long double minus = NearestExp(-a);
+  const long double difference = a < 1 ? 2 * SinhSeries(a) : NearestExp(a) - minus;
+  return std::copysign(1 + 2 * minus / difference, static_cast<long double>(x));
+}
+// 2 / (e^x + e^-x): from e^-|x| alone where e^|x| would overflow on the way.
 long double Sech(long double X) {
-  const long double a = std::fabs(X);
-  return 2 * std::exp(-a) / (1 + std::exp(-2 * a));
+  const double a = std::fabs(static_cast<double>(X));
+  if (a != a) return a;
+  const long double minus = NearestExp(-a);
+  if (a > ExpFinite) return 2 * minus;
+  return 2 / (NearestExp(a) + minus);
 }
+// 2 / (e^x - e^-x); x = 0 divides by zero.
 long double Csch(long double X) {
-  const long double a = std::fabs(X);
-  const long double value = 2 * std::exp(-a) / -std::expm1(-2 * a);  // x = 0 divides by zero
-  return std::signbit(X) ? -value : value;
+  const double x = static_cast<double>(X);
+  if (x != x) return x;
+  const double a = std::fabs(x);
+  if (a > ExpFinite) return std::copysign(2 * NearestExp(-a), x);
+  const long double difference =
+      a < 1 ? 2 * SinhSeries(x)
+            : std::copysign(static_cast<long double>(NearestExp(a)) - NearestExp(-a), static_cast<long double>(x));
+  return 2 / difference;
 }
-long double Asinh(long double X) { return std::asinh(X); }
+
+// ln(1 + T) for T >= 0 (or T < -1, which is the logarithm of a negative number): the
+// logarithm of 1 + T rounded to double, corrected by the rounding's error.
+long double LnOnePlus(long double T) {
+  const double u = static_cast<double>(1 + T);
+  if (u == 1) return T - T * T / 2;  // T below half a unit of 1
+  // Beyond 2^53 (infinity too) the rounding error of u is below 2^-53 of it.
+  if (!(T >= 0) || T > 0x1p53L) return NearestLog(u);
+  return NearestLog(u) + (T - (u - 1.0)) / u;  // both differences exact (Sterbenz)
+}
+// ln(x + sqrt(x^2 + 1)) = ln(1 + t), t = x + x^2 / (sqrt(x^2 + 1) + 1), for x >= 0; beyond
+// 2^28 the 1 under the root is below its rounding: ln 2x (2x itself may overflow).
+long double AsinhOfMagnitude(double A) {
+  if (A > 0x1p28) return NearestLog(A) + Ln2;
+  const long double square = static_cast<long double>(A) * A;
+  return LnOnePlus(A + square / (std::sqrt(square + 1) + 1));
+}
+long double Asinh(long double X) {
+  const double x = static_cast<double>(X);
+  if (x != x) return x;
+  return std::copysign(AsinhOfMagnitude(std::fabs(x)), static_cast<long double>(x));
+}
+// ln(x + sqrt(x^2 - 1)) = ln(1 + t), t = (x - 1) + sqrt((x - 1)(x + 1)), all positive.
 long double Acosh(long double X) {
   if (!(X >= 1)) RaiseDomainError();
-  return std::acosh(X);
+  const double x = static_cast<double>(X);
+  if (x > 0x1p28) return NearestLog(x) + Ln2;
+  const long double below = static_cast<long double>(x) - 1;
+  return LnOnePlus(below + std::sqrt(below * (x + 1.0L)));
 }
+// ln(sqrt((1 + x) / (1 - x))) = ln(1 + 2|x| / (1 - |x|)) / 2, odd.
 long double Atanh(long double X) {
   if (!(X > -1 && X < 1)) RaiseDomainError();
-  return std::atanh(X);
+  const double x = static_cast<double>(X);
+  const long double a = std::fabs(x);
+  return std::copysign(LnOnePlus(2 * a / (1 - a)) / 2, static_cast<long double>(x));
 }
+// ln((x + 1) / (x - 1)) / 2 = ln(1 + 2 / (|x| - 1)) / 2 for |x| > 1, odd.
 long double Acoth(long double X) {
   if (X == 1 || X == -1) RaiseDomainError();
   // Inside (-1, 1) the logarithm's argument is negative: an undefined operation.
-  if (std::fabs(X) < 1) return std::log((X + 1) / (X - 1)) / 2;
-  return std::atanh(1 / X);
+  const double x = static_cast<double>(X);
+  if (std::fabs(X) < 1) return NearestLog((x + 1) / (x - 1)) / 2;
+  const long double a = std::fabs(x);
+  return std::copysign(LnOnePlus(2 / (a - 1)) / 2, static_cast<long double>(x));
 }
 long double Asech(long double X) {
   if (std::fabs(X) > 1) RaiseDomainError();
-  // ln((sqrt(1 - x^2) + 1) / x) as log1p, exact near 1; x = 0 divides by zero and a
+  // ln((sqrt(1 - x^2) + 1) / x) as ln(1 + t), exact near 1; x = 0 divides by zero and a
   // negative x takes the logarithm of a negative number.
-  return std::log1p((1 - X + std::sqrt((1 - X) * (1 + X))) / X);
+  const long double x = static_cast<double>(X);
+  return LnOnePlus((1 - x + std::sqrt((1 - x) * (1 + x))) / x);
 }
-long double Acsch(long double X) { return std::asinh(1 / X); }  // x = 0 divides by zero
+// ln((sgn(x) sqrt(x^2 + 1) + 1) / x) = asinh(1/x); x = 0 divides by zero.
+long double Acsch(long double X) {
+  const long double x = static_cast<double>(X);
+  if (x != x) return x;
+  const long double inverse = 1 / x;
+  const long double a = std::fabs(inverse);
+  // asinh(a) = ln(1 + t) as above, in long double from the long double 1/|x|.
+  const long double t = a > 0x1p28L ? 0 : a + a * a / (std::sqrt(a * a + 1) + 1);
+  const long double value = a > 0x1p28L ? NearestLog(static_cast<double>(a)) + Ln2 : LnOnePlus(t);
+  return std::copysign(value, inverse);
+}
 
 // 10^N for 0 <= N <= 308; exact up to 10^27, the largest power the significand holds.
 long double PowerOfTen(int N) {

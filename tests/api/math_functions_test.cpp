@@ -115,7 +115,14 @@ INSTANTIATE_TEST_SUITE_P(Hyperbolic, MathCases, ::testing::Values(
     Near("ASECH(0.5)", std::acosh(2.0)), Exact("ASECH(1)", 0), Fails("ASECH(2)", DomainError),
     Fails("ASECH(0)", DivisionByZero), Fails("ASECH(-0.5)", UndefinedFloat),
     Near("ACSCH(2)", std::asinh(0.5)), Near("ACSCH(-2)", std::asinh(-0.5)),
-    Fails("ACSCH(0)", DivisionByZero)));
+    Fails("ACSCH(0)", DivisionByZero),
+    // Where e^|x| leaves the double range but the result does not, and the reverse.
+    Near("SINH(710)", 1.1169973830808555e308), Near("COSH(-710)", 1.1169973830808555e308),
+    Fails("SINH(711)", FloatOverflow), Near("SECH(710)", 8.95257245135026e-309),
+    Near("CSCH(-710)", -8.95257245135026e-309), Exact("COTH(-800)", -1),
+    Near("SINH(-20)", -242582597.70489514), Near("ASINH(1.0E300)", 691.4686750787737),
+    Near("ACOSH(1.0E300)", 691.4686750787737), Exact("ASINH(-1.0E-300)", -1e-300),
+    Near("ATANH(1.0E-10)", 1e-10)));
 
 INSTANTIATE_TEST_SUITE_P(Constants, MathCases, ::testing::Values(
     Exact("PI", Pi), Exact("pi", Pi), Exact("E", 2.718281828459045)));
