@@ -4,6 +4,7 @@
 //
 //   elementary_bench --benchmark_filter=Sin        time the sines
 //   elementary_bench --benchmark_filter=fallback   time the exact fallback alone
+//   elementary_bench --benchmark_filter='column|loop'  a column at once, and call by call
 //   elementary_bench --verify 10000000             count misroundings, 10 million each
 #include <benchmark/benchmark.h>
 
@@ -79,6 +80,19 @@ void TimeCalls(benchmark::State& State, const kx::TArgumentRange& Range, TCall&&
   }
 }
 
+template <class TColumn>
+void TimeColumn(benchmark::State& State, const kx::TArgumentRange& Range, TColumn&& Column) {
+  const std::vector<double> args = Arguments(Range);
+  std::vector<double> out(ArgumentCount);
+  for (auto _ : State) {
+    Column(args.data(), out.data(), ArgumentCount);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  State.counters["element"] = benchmark::Counter(
+      ArgumentCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void RegisterTimings() {
   for (const TBenchedFunction& f : Functions) {
     const std::string name = f.Name;
@@ -90,6 +104,18 @@ void RegisterTimings() {
     });
     benchmark::RegisterBenchmark((name + "/long_double").c_str(), [&f](benchmark::State& s) {
       TimeCalls(s, f.Range, [&f](double x) { return static_cast<double>(f.Extended(x)); });
+    });
+    // A whole column of 4096 arguments, by NearestColumn and by a loop of scalar calls:
+    // the counter "element" is the time per argument.
+    benchmark::RegisterBenchmark((name + "/column").c_str(), [&f](benchmark::State& s) {
+      TimeColumn(s, f.Range, [&f](const double* x, double* out, std::size_t n) {
+        kx::NearestColumn(f.Function, x, out, n);
+      });
+    });
+    benchmark::RegisterBenchmark((name + "/scalar_loop").c_str(), [&f](benchmark::State& s) {
+      TimeColumn(s, f.Range, [&f](const double* x, double* out, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = f.Kexla(x[i]);
+      });
     });
     // The exact fallback alone, as if every argument needed it.
     benchmark::RegisterBenchmark((name + "/fallback").c_str(), [&f](benchmark::State& s) {

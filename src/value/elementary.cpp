@@ -1,6 +1,10 @@
 // The elementary functions: the kernel build the processor can run, chosen at first use.
 #include "value/elementary.h"
 
+#if defined(KX_WIDE_COLUMNS)
+#include "value/elementary_column.h"
+#endif
+
 namespace kx {
 namespace {
 
@@ -15,6 +19,15 @@ const TElementaryKernels& ChooseKernels() {
 const TElementaryKernels& Kernels() {
   static const TElementaryKernels& chosen = ChooseKernels();
   return chosen;
+}
+
+bool HasWideColumns() {
+#if defined(KX_WIDE_COLUMNS)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+  return false;
+#endif
 }
 
 }  // namespace
@@ -42,6 +55,12 @@ void NearestColumn(TElementary Function, const double* X, double* Out, std::size
     case TElementary::Exp: scalar = kernels.Exp; break;
     case TElementary::Log: scalar = kernels.Log; break;
   }
+#if defined(KX_WIDE_COLUMNS)
+  static const bool wide = HasWideColumns();
+  const bool vectorized = Function == TElementary::Sin || Function == TElementary::Cos ||
+                          Function == TElementary::Exp || Function == TElementary::Log;
+  if (wide && vectorized) return WideColumn(Function, scalar, X, Out, Count);
+#endif
   for (std::size_t i = 0; i < Count; ++i) Out[i] = scalar(X[i]);
 }
 

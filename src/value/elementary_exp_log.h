@@ -12,19 +12,13 @@
 #include <cstdint>
 
 #include "value/double_double.h"
+#include "value/elementary_constants.h"
 #include "value/elementary_rounding.h"
 #include "value/elementary_tables.h"
 
 namespace kx {
 namespace {
 
-// ln 2/256 as a part of 34 bits (k times it is exact for every k used) and the rest.
-constexpr double Ln2By256High = 0x1.62e42fef80000p-9;
-constexpr double Ln2By256Low = 0x1.1cf79abc9e3b4p-44;
-constexpr double InverseLn2By256 = 0x1.71547652b82fep+8;
-// ln 2 as a part of 42 bits (e times it is exact) and the rest.
-constexpr double Ln2High = 0x1.62e42fefa3800p-1;
-constexpr double Ln2Low = 0x1.ef35793c76730p-45;
 
 // e^x: the rounding of the series part (at most 2^-19 of the result) and the last sum,
 // below 2^-70.5. ln x: the series tail and the sums, below 2^-69 relative to a result of
@@ -83,7 +77,6 @@ TDD LogParts(double X) {
   }
   // Without a branch (the choice is random in a sweep): counting the exponent from the
   // bits of sqrt(1/2) makes the borrow out of the significand pick m or m/2.
-  constexpr uint64_t SqrtHalfBits = 0x3fe6a09e667f3bcd;
   const uint64_t bits = BitsOf(X);
   const int64_t shift = static_cast<int64_t>(bits - SqrtHalfBits) >> 52;
   e += static_cast<int>(shift);
@@ -127,10 +120,7 @@ double LogCareful(double X) {
 // most, is left in the bound); e^r - 1 - r to r^5 (the rest is below 2^-66.7); and
 // 2^(j/256) e^r with the product of the table's first part and rh carried exactly. The
 // series' rounding (2^-52 of at most 2^-20) and the sums of the low part add below 2^-70:
-// the error is below 2^-62.4 of the result.
-constexpr double ExpShortBound = 0x1p-62;
-constexpr uint64_t ExpShortLimitBits = 0x4086200000000000;  // 708
-
+// the error is below 2^-62.4 of the result (ExpShortBound).
 inline TShort ExpShort(double X) {
   constexpr double Shifter = 0x1.8p52;
   const double shifted = X * InverseLn2By256 + Shifter;
@@ -169,7 +159,6 @@ double ExpKernel(double X) {
 // 2^-51.5 z^2 (the roundings of z^2, of the series and of the sums, and pl z^2), and the
 // rest below 2^-69 of the result: the test allows 2^-50 z^2 + 2^-64 |result|.
 inline TShort LogShort(uint64_t Bits) {
-  constexpr uint64_t SqrtHalfBits = 0x3fe6a09e667f3bcd;
   const int64_t shift = static_cast<int64_t>(Bits - SqrtHalfBits) >> 52;
   const double m = DoubleOfBits(Bits - (static_cast<uint64_t>(shift) << 52));
   const TLogRow& row = LogTable[static_cast<int>(m * 256 + 0.5) - LogTableFirst];

@@ -11,23 +11,18 @@
 #include <cstdint>
 
 #include "value/double_double.h"
+#include "value/elementary_constants.h"
 #include "value/elementary_rounding.h"
 #include "value/elementary_tables.h"
 
 namespace kx {
 namespace {
 
-constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
-constexpr double HalfPi1 = 0x1.921fb54400000p+0;  // 33 bits
-constexpr double HalfPi2 = 0x1.0b4611a600000p-34;  // 33 bits
-constexpr double HalfPi3 = 0x1.3198a2e037073p-69;
-
 // The error of sin and cos is dominated by S*(cos t - 1) and the last sums of the low
 // parts, about 2^-69.5 of the table value, at most doubled by the cancellation for i = 1:
 // below 2^-67.4 (the largest seen on a million arguments: 2^-67.7). tan: the series tail
 // of tan t, 3 roundings of at most t^2/3 of it, and the quotient: below 2^-68.5 (seen:
-// 2^-69.4).
-constexpr double SinCosBound = 0x1p-66;
+// 2^-69.4). (SinCosBound, 2^-66, is in elementary_constants.h.)
 constexpr double TanBound = 0x1p-67;
 
 struct TReduced {

@@ -5,6 +5,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -120,6 +121,39 @@ TEST_P(ElementarySweep, TheExactFallbackGivesTheNearestDouble) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// A column gives what the scalar function gives, bit for bit and flag for flag: random
+// arguments of the range with special values strewn among them, an odd count (the lanes
+// of the wide kernels leave a tail), once into another array and once in place.
+TEST_P(ElementarySweep, TheColumnEqualsTheScalarFunction) {
+  const TSweep& sweep = GetParam();
+  const TFunctionUnderTest& f = Of(sweep.Function);
+  const double specials[] = {0.0, -0.0, Inf, -Inf, std::numeric_limits<double>::quiet_NaN(), Tiny, -Tiny,
+                             0x1p-1022, 1, -1, 0x1p-26, 0x1p-27, 708, -708, 709.9, -745.5, 0x1p20,
+                             0x1.921fb54442d18p+0, 0x1p1023, -0x1.fffffffffffffp+1023};
+  TArgumentSource source(sweep.Range, 20);
+  std::vector<double> x;
+  for (int i = 0; i < 4099; ++i) {
+    const double drawn = source.Next();
+    x.push_back(i % 37 == 5 ? specials[(i / 37) % std::size(specials)] : sweep.FromOne ? 1 - drawn : drawn);
+  }
+  std::vector<double> scalar(x.size());
+  std::feclearexcept(FE_ALL_EXCEPT);
+  for (std::size_t i = 0; i < x.size(); ++i) scalar[i] = f.Nearest(x[i]);
+  const int scalarFlags = std::fetestexcept(FaultFlags);
+  std::vector<double> column(x.size());
+  std::feclearexcept(FE_ALL_EXCEPT);
+  NearestColumn(sweep.Function, x.data(), column.data(), x.size());
+  EXPECT_EQ(std::fetestexcept(FaultFlags), scalarFlags);
+  std::vector<double> inPlace = x;
+  NearestColumn(sweep.Function, inPlace.data(), inPlace.data(), inPlace.size());
+  int different = 0;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if ((!SameDouble(column[i], scalar[i]) || !SameDouble(inPlace[i], scalar[i])) && ++different <= 5)
+      ADD_FAILURE() << f.Name << "(" << std::hexfloat << x[i] << "): column " << column[i] << ", in place "
+                    << inPlace[i] << ", scalar " << scalar[i];
+  EXPECT_EQ(different, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, ElementarySweep, ::testing::Values(
