@@ -8,6 +8,7 @@
 //   elementary_bench --verify 10000000             count misroundings, 10 million each
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,18 +126,24 @@ void RegisterTimings() {
 }
 
 struct TMisroundings {
-  long Kexla = 0, System = 0, Extended = 0;
+  long Kexla = 0, Column = 0, System = 0, Extended = 0;
 };
 
 TMisroundings CountMisroundings(const TBenchedFunction& F, long Count) {
   kx::TArgumentSource source(F.Range, 2026);
   TMisroundings out;
-  for (long i = 0; i < Count; ++i) {
-    const double x = source.Next();
-    const double want = kx::OracleNearest(F.Function, x);
-    out.Kexla += !kx::SameDouble(F.Kexla(x), want);
-    out.System += !kx::SameDouble(F.System(x), want);
-    out.Extended += !kx::SameDouble(static_cast<double>(F.Extended(x)), want);
+  std::vector<double> x(ArgumentCount), column(ArgumentCount);
+  for (long done = 0; done < Count; done += static_cast<long>(x.size())) {
+    const std::size_t n = static_cast<std::size_t>(std::min<long>(Count - done, static_cast<long>(x.size())));
+    for (std::size_t i = 0; i < n; ++i) x[i] = source.Next();
+    kx::NearestColumn(F.Function, x.data(), column.data(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double want = kx::OracleNearest(F.Function, x[i]);
+      out.Kexla += !kx::SameDouble(F.Kexla(x[i]), want);
+      out.Column += !kx::SameDouble(column[i], want);
+      out.System += !kx::SameDouble(F.System(x[i]), want);
+      out.Extended += !kx::SameDouble(static_cast<double>(F.Extended(x[i])), want);
+    }
   }
   return out;
 }
@@ -146,16 +153,16 @@ int Verify(long Count) {
   std::vector<std::future<TMisroundings>> counts;
   for (const TBenchedFunction& f : Functions)
     counts.push_back(std::async(std::launch::async, [&f, Count] { return CountMisroundings(f, Count); }));
-  std::printf("| function | range | arguments | kexla wrong | double wrong | long double wrong |\n");
-  std::printf("|---|---|---:|---:|---:|---:|\n");
+  std::printf("| function | range | arguments | kexla wrong | column wrong | double wrong | long double wrong |\n");
+  std::printf("|---|---|---:|---:|---:|---:|---:|\n");
   bool exact = true;
   for (std::size_t i = 0; i < counts.size(); ++i) {
     const TMisroundings m = counts[i].get();
     const double perMillion = 1e6 / static_cast<double>(Count);
-    std::printf("| %s | %s | %ld | %ld (%.1f/M) | %ld (%.1f/M) | %ld (%.1f/M) |\n", Functions[i].Name,
-                Functions[i].Range.Name, Count, m.Kexla, m.Kexla * perMillion, m.System,
+    std::printf("| %s | %s | %ld | %ld (%.1f/M) | %ld | %ld (%.1f/M) | %ld (%.1f/M) |\n", Functions[i].Name,
+                Functions[i].Range.Name, Count, m.Kexla, m.Kexla * perMillion, m.Column, m.System,
                 m.System * perMillion, m.Extended, m.Extended * perMillion);
-    exact = exact && m.Kexla == 0;
+    exact = exact && m.Kexla == 0 && m.Column == 0;
   }
   return exact ? 0 : 1;
 }
