@@ -77,17 +77,20 @@ TReduced ReduceLarge(double X) {
   return {r, quadrant & 3};
 }
 
-inline TReduced Reduce(double X) {
-  if (Magnitude(X) < 0x1p20) {
-    const double kd = NearestWhole(X * TwoOverPi);
-    const double a = X - kd * HalfPi1;  // exact: k*HalfPi1 is, and Sterbenz
-    const TDD s = TwoSum(a, -(kd * HalfPi2));
-    const TDD c = TwoProduct(kd, HalfPi3);
-    const TDD u = TwoSum(s.Hi, -c.Hi);
-    const TDD r = FastTwoSum(u.Hi, (s.Lo + u.Lo) - c.Lo);
-    if (kd == 0 || Magnitude(r.Hi) > 0x1p-30) return {r, static_cast<int>(static_cast<int64_t>(kd) & 3)};
-  }
-  return ReduceLarge(X);
+// Cody-Waite for |x| < 2^20; false where the reduction of ReduceLarge must serve. The
+// kernels below take the two ways apart (the large one in a function of its own), so
+// the reduced angle of the common way stays in registers.
+inline bool ReduceSmall(double X, TReduced& Out) {
+  if (!(Magnitude(X) < 0x1p20)) return false;
+  const double kd = NearestWhole(X * TwoOverPi);
+  const double a = X - kd * HalfPi1;  // exact: k*HalfPi1 is, and Sterbenz
+  const TDD s = TwoSum(a, -(kd * HalfPi2));
+  const TDD c = TwoProduct(kd, HalfPi3);
+  const TDD u = TwoSum(s.Hi, -c.Hi);
+  const TDD r = FastTwoSum(u.Hi, (s.Lo + u.Lo) - c.Lo);
+  if (!(kd == 0 || Magnitude(r.Hi) > 0x1p-30)) return false;
+  Out = {r, static_cast<int>(static_cast<int64_t>(kd) & 3)};
+  return true;
 }
 
 // sin r and cos r for the reduced angle, from r = i/128 + t.
@@ -125,13 +128,20 @@ inline TSinCos SinCosOfReduced(TDD R) {
 }
 
 // sin(x + Shift*pi/2): Shift 0 gives the sine, 1 the cosine.
-inline double ShiftedSin(double X, int Shift, TElementary Function) {
-  const TReduced reduced = Reduce(X);
+inline double ShiftedSinOfReduced(const TReduced& reduced, double X, int Shift, TElementary Function) {
   const int quadrant = reduced.Quadrant + Shift;
   TDD y = quadrant & 1 ? SinCosOfReduced<false, true>(reduced.R).Cos
                        : SinCosOfReduced<true, false>(reduced.R).Sin;
   if (quadrant & 2) y = Negated(y);
   return Decided(y, SinCosBound, Function, X);
+}
+__attribute__((noinline)) double ShiftedSinOfLarge(double X, int Shift, TElementary Function) {
+  return ShiftedSinOfReduced(ReduceLarge(X), X, Shift, Function);
+}
+inline double ShiftedSin(double X, int Shift, TElementary Function) {
+  TReduced reduced;
+  if (!ReduceSmall(X, reduced)) return ShiftedSinOfLarge(X, Shift, Function);
+  return ShiftedSinOfReduced(reduced, X, Shift, Function);
 }
 
 double SinKernel(double X) {
@@ -152,12 +162,7 @@ double CosKernel(double X) {
 
 // tan |r| = (T + u) / (1 - T u) with T = tan(i/128) from the table and u = tan t by its
 // series to t^9; for an odd quadrant the quotient turns over: -cot r.
-double TanKernel(double X) {
-  if (X != X) return X;  // quietly: an ordered comparison would raise invalid
-  const double a = Magnitude(X);
-  if (a <= 0x1p-27) return X;  // tan x is within a quarter unit of x
-  if (a == Infinity) return Undefined();
-  const TReduced reduced = Reduce(X);
+inline double TanOfReduced(const TReduced& reduced, double X) {
   const bool negative = reduced.R.Hi < 0;
   const double ah = negative ? -reduced.R.Hi : reduced.R.Hi;
   const double al = negative ? -reduced.R.Lo : reduced.R.Lo;
@@ -178,6 +183,17 @@ double TanKernel(double X) {
   const TDD y = Divide(odd ? d : n, odd ? n : d);
   const double sign = odd != negative ? -1 : 1;
   return Decided({sign * y.Hi, sign * y.Lo}, TanBound, TElementary::Tan, X);
+}
+__attribute__((noinline)) double TanOfLarge(double X) { return TanOfReduced(ReduceLarge(X), X); }
+
+double TanKernel(double X) {
+  if (X != X) return X;  // quietly: an ordered comparison would raise invalid
+  const double a = Magnitude(X);
+  if (a <= 0x1p-27) return X;  // tan x is within a quarter unit of x
+  if (a == Infinity) return Undefined();
+  TReduced reduced;
+  if (!ReduceSmall(X, reduced)) return TanOfLarge(X);
+  return TanOfReduced(reduced, X);
 }
 
 }  // namespace
