@@ -121,28 +121,37 @@ double AcosCareful(double X) {
 // |delta| <= 2^-6.4, still within the series' reach). No division, and no cancellation the
 // double-double products could not carry. The result is T + sigma arcsin(delta) with
 // T = alpha, pi/2 - alpha, pi/2 + alpha or pi - alpha from the table and sigma = +-1.
-// The roundings of the series (2^-52 of at most 2^-25), of w's low part (its 1/w is good
-// to 2^-21) and of the low parts bound the error below 2^-66 of the result: the test
-// allows 2^-63.
+// The roundings of the series (2^-52 of at most 2^-25) and of the low parts bound the
+// error below 2^-66 of the result (the largest seen: 2^-66.3): the test allows 2^-63.
 constexpr double ArcShortBound = 0x1p-63;
 constexpr double SqrtHalf = 0x1.6a09e667f3bccp-1;
 
 // The angle Angle (0: alpha, 1: pi/2 - alpha, 2: pi/2 + alpha, 3: pi - alpha) plus or
 // minus arcsin(delta), for 0 <= A < 1; Beyond: A > sqrt(1/2), so w is the smaller
 // coordinate. Unnormalized: Lo may reach a few units of Hi.
+// sqrt(P) to within 2^-10 or so, for the table's index: an estimate in single precision
+// that runs beside the double root instead of after it.
+inline double RootEstimate(double P) {
+#if defined(__SSE2__)
+  const __m128 p = _mm_set_ss(static_cast<float>(P));
+  return _mm_cvtss_f32(_mm_mul_ss(p, _mm_rsqrt_ss(p)));
+#else
+  return __builtin_sqrt(P);
+#endif
+}
+
 inline TDD AngleOnCircle(double A, bool Beyond, std::size_t Angle) {
   const TDD d = FastTwoSum(1, -A);  // 1 - a
   const TDD u = FastTwoSum(1, A);   // 1 + a
   const TDD p = TwoProduct(d.Hi, u.Hi);
   const double wh = __builtin_sqrt(p.Hi);
-  // w's low part needs 1/w only to a few bits (it is below 2^-53 w): an estimate from p,
-  // in parallel with the root, instead of a division after it.
   const double wl = (Remainder(p.Hi, wh, wh) + (p.Lo + (d.Hi * u.Lo + d.Lo * u.Hi))) / (wh + wh);
-  // i = 128 s rounded, by the bits of a sum: no conversion to an integer and back. Near
-  // sqrt(1/2) the smaller of a and wh may be the other one than Beyond says: then a and
-  // w are close, and so i is as good.
+  // i = 128 s rounded, by the bits of a sum: no conversion to an integer and back; s from
+  // an estimate of w (the index need not wait for the root; |delta| grows by 2^-11 at
+  // most). Near sqrt(1/2) the smaller of a and w may be the other one than Beyond says:
+  // then a and w are close, and so i is as good.
   constexpr double Shifter = 0x1.8p45;
-  const TAsinRow& row = AsinTable[BitsOf(__builtin_fmin(A, wh) + Shifter) - BitsOf(Shifter)];
+  const TAsinRow& row = AsinTable[BitsOf(__builtin_fmin(A, RootEstimate(p.Hi)) + Shifter) - BitsOf(Shifter)];
   const TConstantPair* factors = row.Factor + 2 * static_cast<std::size_t>(Beyond);
   const TConstantPair& f = factors[0];
   const TConstantPair& g = factors[1];
