@@ -96,6 +96,15 @@ for i in range(0, 93):
 out.append("};")
 out.append("")
 
+# arcsin near c = j/128, j = 0 … 91: its Taylor coefficients at c, the first two as pairs,
+# the next eight (h^2 … h^9) as doubles.
+out.append("const TAsinSeriesRow AsinSeriesTable[AsinSeriesTableSize] = {")
+for j in range(0, 92):
+    t = mpmath.taylor(mpmath.asin, mpf(j) / 128, 9)
+    out.append("    {%s, %s,\n     {%s}}," % (pair(t[0]), pair(t[1]), ", ".join(hexd(v) for v in t[2:])))
+out.append("};")
+out.append("")
+
 # The bits of 2/pi after the binary point, 64 at a time.
 chunks = 24
 mp.prec = 64 * chunks + 200

@@ -111,18 +111,20 @@ double AcosCareful(double X) {
   return Decided(Offset(base, sign, z.Atan), ArcBound, TElementary::Acos, X);
 }
 
-// The short evaluation of arcsin and arccos. The point (w, a) on the unit circle, w =
-// sqrt(1 - a^2) carried as double-double from (1 - a)(1 + a) exact, has the angle psi
-// from the axis of the larger coordinate, whose sine is the smaller one, s <= sqrt(1/2).
-// With the table's angle alpha = arcsin(i/128) near psi (i = 128 s rounded) and
-// c = cos alpha, delta = sin(psi - alpha) is a c - w i/128 where a is the smaller, and
-// w c - a i/128 = a (-i/128) - w (-c) where w is: |delta| <= 2^-7.5 and psi = alpha +
-// arcsin(delta) by its series to delta^9 (for i = 1 the table takes alpha = 0 and then
-// |delta| <= 2^-6.4, still within the series' reach). No division, and no cancellation the
-// double-double products could not carry. The result is T + sigma arcsin(delta) with
-// T = alpha, pi/2 - alpha, pi/2 + alpha or pi - alpha from the table and sigma = +-1.
-// The roundings of the series (2^-52 of at most 2^-25) and of the low parts bound the
-// error below 2^-66 of the result (the largest seen: 2^-66.3): the test allows 2^-63.
+// The short evaluation of arcsin and arccos: up to sqrt(1/2) from arcsin's Taylor series
+// at the nearest j/128 (AsinBelowSqrtHalf, no root); beyond, as follows. The point
+// (w, a) on the unit circle, w = sqrt(1 - a^2) carried as double-double from
+// (1 - a)(1 + a) exact, has the angle psi from the axis of the larger coordinate, whose
+// sine is the smaller one, s <= sqrt(1/2). With the table's angle alpha = arcsin(i/128)
+// near psi (i = 128 s rounded) and c = cos alpha, delta = sin(psi - alpha) is
+// a c - w i/128 where a is the smaller, and w c - a i/128 = a (-i/128) - w (-c) where w
+// is: |delta| <= 2^-7.5 and psi = alpha + arcsin(delta) by its series to delta^9 (for
+// i = 1 the table takes alpha = 0 and then |delta| <= 2^-6.4, still within the series'
+// reach). No division but the one of w's low part, and no cancellation the double-double
+// products could not carry. The result is T + sigma arcsin(delta) with T = alpha,
+// pi/2 - alpha, pi/2 + alpha or pi - alpha from the table and sigma = +-1. The roundings
+// of the series (2^-52 of at most 2^-25) and of the low parts bound the error below
+// 2^-66 of the result (the largest seen: 2^-66.3): the test allows 2^-63.
 constexpr double ArcShortBound = 0x1p-63;
 constexpr double SqrtHalf = 0x1.6a09e667f3bccp-1;
 
@@ -170,6 +172,24 @@ inline TDD AngleOnCircle(double A, bool Beyond, std::size_t Angle) {
   return {y.Hi, (base.Lo + y.Lo) + sign * (dl + series)};
 }
 
+// arcsin a for 0 <= a <= sqrt(1/2) without a root: a = c + h with c = j/128 and |h| <=
+// 2^-8, and the table's Taylor series of arcsin at c to h^9 (the rest is below 2^-68.8 of
+// the result); A0 + A1 h carried exactly, the rest in double (at most 2^-16 of the
+// result, its roundings below 2^-67).
+inline TDD AsinBelowSqrtHalf(double A) {
+  constexpr double Shifter = 0x1.8p45;
+  const double shifted = A + Shifter;
+  const double h = A - (shifted - Shifter);  // exact
+  const TAsinSeriesRow& row = AsinSeriesTable[BitsOf(shifted) - BitsOf(Shifter)];
+  const double h2 = h * h;
+  const double* c = row.A;
+  const double tail = h2 * (((c[0] + c[1] * h) + (c[2] + c[3] * h) * h2) +
+                            ((c[4] + c[5] * h) + (c[6] + c[7] * h) * h2) * (h2 * h2));
+  const TDD p = TwoProduct(row.A1.Hi, h);
+  const TDD y = FastTwoSum(row.A0.Hi, p.Hi);  // |A0| >= 1/128 > |A1 h|, or A0 = 0
+  return FastTwoSum(y.Hi, (row.A0.Lo + y.Lo) + ((p.Lo + row.A1.Lo * h) + tail));
+}
+
 inline double ShortOrCareful(TDD Y, double (*Careful)(double), double X) {
   double value;
   return ShortDecides({Y, ArcShortBound * Magnitude(Y.Hi), 0}, value) ? value : Careful(X);
@@ -179,9 +199,8 @@ double AsinKernel(double X) {
   const double a = Magnitude(X);
   // NaN, |x| >= 1 and the tiny arguments; quiet comparisons (no flag for a NaN).
   if (!(__builtin_isless(a, 1.0) && __builtin_isgreater(a, 0x1p-26))) return AsinCareful(X);
-  // arcsin a = psi (a <= w) or pi/2 - psi; odd.
-  const bool beyond = a > SqrtHalf;
-  const TDD y = AngleOnCircle(a, beyond, beyond);
+  // Up to sqrt(1/2) by the series; beyond, arcsin a = pi/2 - psi. Odd.
+  const TDD y = a <= SqrtHalf ? AsinBelowSqrtHalf(a) : AngleOnCircle(a, true, 1);
   return ShortOrCareful(WithSignOf(X, y), &AsinCareful, X);
 }
 
@@ -189,10 +208,10 @@ double AcosKernel(double X) {
   const double a = Magnitude(X);
   if (!__builtin_isless(a, 1.0)) return AcosCareful(X);  // NaN too, quietly
   // arccos a = pi/2 - psi (a <= w) or psi; arccos -a = pi/2 + psi or pi - psi.
-  static constexpr std::size_t Angle[4] = {1, 0, 2, 3};
-  const bool beyond = a > SqrtHalf;
-  const std::size_t index = static_cast<std::size_t>(beyond) + 2 * (BitsOf(X) >> 63);
-  return ShortOrCareful(AngleOnCircle(a, beyond, Angle[index]), &AcosCareful, X);
+  // Up to sqrt(1/2), pi/2 -+ arcsin a by the series; beyond, psi or pi - psi.
+  const bool negative = X < 0;
+  if (a <= SqrtHalf) return ShortOrCareful(Offset(HalfPi, negative ? 1 : -1, AsinBelowSqrtHalf(a)), &AcosCareful, X);
+  return ShortOrCareful(AngleOnCircle(a, true, negative ? 3 : 0), &AcosCareful, X);
 }
 
 }  // namespace

@@ -48,6 +48,16 @@ struct TAsinRow {
 };
 extern const TAsinRow AsinTable[AsinTableSize];
 
+// arcsin(c + h) = A0 + A1 h + A[0] h^2 + … + A[7] h^9 near c = j/128, j = 0 … 91 (up to
+// sqrt(1/2), where the square root takes over).
+constexpr int AsinSeriesTableSize = 92;
+struct TAsinSeriesRow {
+  TConstantPair A0;
+  TConstantPair A1;
+  double A[8];
+};
+extern const TAsinSeriesRow AsinSeriesTable[AsinSeriesTableSize];
+
 // The binary digits of 2/pi after the point, 64 a word, most significant first: enough
 // for the reduction of every finite double.
 constexpr int TwoOverPiChunks = 24;
