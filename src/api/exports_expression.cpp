@@ -6,6 +6,8 @@
 #include "api/boundary.h"
 #include "api/expression/evaluate_once.h"
 #include "api/expression/on_handle.h"
+#include "eval/pure_run.h"
+#include "platform/fpu.h"
 #include "value/conversions.h"
 
 using kx::OnHandle;
@@ -13,6 +15,86 @@ using kx::StatusOk;
 using kx::TOwnedValue;
 using kx::TSession;
 using kx::TValueType;
+
+namespace {
+
+// A typed result's payload bits into the host's variable: a Float or an Integer as it is,
+// a Boolean as its byte, signed.
+template <class TOut>
+void WritePayload(TOut* Result, uint64_t Payload) {
+  if (Result == nullptr) return;
+  if constexpr (sizeof(TOut) == 2) {
+    *Result = static_cast<int8_t>(Payload & 0xFF);
+  } else {
+    std::memcpy(Result, &Payload, sizeof *Result);
+  }
+}
+
+// The typed readers by the general path: guarded, the handle pinned and the expression
+// busy while it evaluates.
+template <TValueType Wanted, class TOut>
+__attribute__((noinline)) int16_t ReadGenerally(int32_t Handle, TOut* Result) noexcept {
+  return kx::ReadTypedResult<Wanted>(Handle,
+                                     [Result](uint64_t Payload) { WritePayload(Result, Payload); });
+}
+
+#if defined(KX_PURE_RUN)
+// A 16-bit store of a constant as one instruction (GCC otherwise goes through a register,
+// which costs an instruction more).
+template <int16_t Value>
+KX_ALWAYS_INLINE void StoreShort(int16_t& Target) {
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__("movw %1, %0" : "=m"(Target) : "i"(Value));
+#else
+  Target = Value;
+#endif
+}
+
+// The shell of a typed reader that runs a pure program itself (eval/pure_run.h). It needs
+// nothing of the general path's guard: the library's floating-point environment is the
+// host's, and the program calls no hook, so nothing can re-enter, free the handle or
+// throw. It does the rest of what the general path does on success: the status and the
+// error position recorded, the flags raised that an outer call had found up.
+template <TValueType WantedType, class TOut>
+struct TReaderShell {
+  static constexpr uint8_t Wanted = static_cast<uint8_t>(WantedType);
+  struct TState {
+    TSession* Session;
+  };
+  KX_ALWAYS_INLINE static kx::TPureEntry Enter(int32_t Handle, TOut*, TState& State,
+                                               const kx::TOp*& First, void* Scratch) {
+    if (!kx::LibraryEnvironmentInForce(Scratch)) return kx::TPureEntry::None;
+    TSession* const session = kx::FindHandle(Handle);
+    if (session == nullptr || session->InUse()) return kx::TPureEntry::None;
+    State.Session = session;
+    return session->Evaluator->PureProgramFor(Wanted, First);
+  }
+  KX_ALWAYS_INLINE static int16_t Leave(TState& State, int32_t, TOut* Result, double Top) {
+    StoreShort<-1>(State.Session->ErrorPos);
+    StoreShort<StatusOk>(State.Session->Status);
+    uint64_t payload;
+    std::memcpy(&payload, &Top, sizeof payload);
+    WritePayload(Result, payload);
+    kx::RaiseFaultsBefore();
+    return StatusOk;
+  }
+  static int16_t Fallback(int32_t Handle, TOut* Result) {
+    return ReadGenerally<WantedType>(Handle, Result);
+  }
+};
+
+template <TValueType Wanted, class TOut>
+int16_t ReadResult(int32_t Handle, TOut* Result) noexcept {
+  return kx::RunPure<TReaderShell<Wanted, TOut>>(Handle, Result);
+}
+#else
+template <TValueType Wanted, class TOut>
+int16_t ReadResult(int32_t Handle, TOut* Result) noexcept {
+  return ReadGenerally<Wanted>(Handle, Result);
+}
+#endif
+
+}  // namespace
 
 extern "C" {
 
@@ -96,21 +178,15 @@ KX_API int16_t KXGETSTRINGRESULT(int32_t Handle, char* Buffer, uint16_t MaxLen) 
 }
 
 KX_API int16_t KXGETFLOATRESULT(int32_t Handle, double* Result) {
-  return kx::ReadTypedResult<TValueType::Float>(Handle, [Result](uint64_t Payload) {
-    if (Result != nullptr) std::memcpy(Result, &Payload, sizeof *Result);
-  });
+  return ReadResult<TValueType::Float>(Handle, Result);
 }
 
 KX_API int16_t KXGETBOOLEANRESULT(int32_t Handle, int16_t* Result) {
-  return kx::ReadTypedResult<TValueType::Boolean>(Handle, [Result](uint64_t Payload) {
-    if (Result != nullptr) *Result = static_cast<int8_t>(Payload & 0xFF);  // the byte, signed
-  });
+  return ReadResult<TValueType::Boolean>(Handle, Result);
 }
 
 KX_API int16_t KXGETINTEGERRESULT(int32_t Handle, int32_t* Result) {
-  return kx::ReadTypedResult<TValueType::Integer>(Handle, [Result](uint64_t Payload) {
-    if (Result != nullptr) std::memcpy(Result, &Payload, sizeof *Result);
-  });
+  return ReadResult<TValueType::Integer>(Handle, Result);
 }
 
 KX_API int16_t KXGETDATERESULT(int32_t Handle, double* Result) {

@@ -35,7 +35,7 @@ enum TOpCode : uint8_t {
   OpPushOwn,         // a scalar variable read from its bound record
   OpPushVariable,    // a variable through its get hook (or a bound record that owns text)
   OpCall,            // a function by the calling convention
-  OpCallNumeric,     // a built-in on doubles, its arguments Float constants or bound records
+  OpCallNumeric,     // a built-in on doubles, its Count arguments the top Float entries
   OpNegateFloat,     // times -1.0, in place
   OpNegateInteger,   // wrapping, in place
 #define KX_TYPED_ENUM(Kind, Source, Operator) Op##Source##Kind##Operator,
@@ -55,6 +55,7 @@ struct TOp {
   uint8_t Operator = 0;      // typed binaries: the operator code, for the general rules
   TOperandSource Source = SourceStack;
   uint8_t Type = 0;          // a variable's declared type
+  uint8_t Count = 0;         // OpCallNumeric: how many entries it takes
   const TInstruction* Instruction = nullptr;  // the instruction it stands for
   const TExprValue* Storage = nullptr;        // a variable's bound record, or null
   TExprValue Value;          // OpPushValue, and a typed operation's constant operand
@@ -99,9 +100,32 @@ inline bool HoldsText(const TScalar& S) {
   return (S.Type() | 2) == 6;
 }
 
+// No value type: a type that is not sure.
+constexpr uint8_t NoType = 0xFF;
+
+// Layout: Ops in run order, each naming the instruction it stands for (the general rules
+// and the calling convention run from there). A numeric call's arguments are lowered
+// inline, before the OpCallNumeric that takes them from the stack; its Instruction (and
+// that instruction's argument lists) is what runs when the form gives up.
 struct TProgram {
   std::vector<TOp> Ops;  // ends with OpEnd
+  // The type the program surely leaves (one value, no assignment), or NoType.
+  uint8_t ResultType = NoType;
+  // The most entries the program holds at once, counting every push.
+  uint8_t MaxDepth = 0;
+  // Every operation reads only constants and bound records and computes on numbers
+  // (pushes of scalars, typed operations, negations, numeric calls): a run calls no hook
+  // and changes nothing outside its stack until it ends, so it may be abandoned at any
+  // point and run again by the general path. RunPure (pure_run.h) runs such programs.
+  bool Pure = false;
 };
+
+
+// What a pure run is given to run: a pure program without numeric calls, one with them,
+// or none.
+enum class TPureEntry : uint8_t { Leaf, Calls, None };
+// TCustomEvaluator's note of a pure program with numeric calls: its result type with this.
+constexpr uint8_t PureWithCalls = 0x80;
 
 // The first operation of the typed binaries, and the one for an operator, kinds and source.
 constexpr uint8_t FirstTyped = OpNegateInteger + 1;

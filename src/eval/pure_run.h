@@ -1,0 +1,204 @@
+// The run of a pure program (TProgram::Pure) as a template that a caller instantiates into
+// its own function: the exported typed readers become one function with this loop inside
+// (no call, no second frame). The caller's shell supplies what is not the program's:
+//
+//   TPureEntry TShell::Enter(TArgs..., TShell::TState&, const TOp*& First, void* Scratch)
+//                                       what runs; Scratch: 8 bytes it may use
+//   int16_t TShell::Leave(TShell::TState&, TArgs..., double Top)  the result, in bits
+//   int16_t TShell::Fallback(TArgs...)   the whole general path, from the start
+//   TShell::Wanted                      the result type Enter has checked
+//
+// A pure program calls no hook and writes nothing but its own stack, so wherever an
+// inline path cannot decide (a record no longer of its type, a zero divisor, a value that
+// is not finite where it matters) the run is simply abandoned and Fallback runs the
+// formula again by the general path, which decides exactly.
+//
+// The faults of + - and * are found late: an operand that is not finite gives a result
+// that is not finite, so their results are tested only where a value can stop being
+// infinite or NaN: by a divisor, a comparison, a numeric call's arguments and the end.
+// Constants in a pure program are finite (the lowering sees to it) and are not tested.
+//
+// Every value is kept as the eight payload bits of its record in a double: a Float as
+// itself, an Integer zero-extended, a Boolean as 0 or 1.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "eval/operator_rules.h"
+#include "eval/program.h"
+
+namespace kx {
+
+namespace pure {
+
+constexpr uint8_t IntegerType = static_cast<uint8_t>(TValueType::Integer);
+constexpr uint8_t FloatType = static_cast<uint8_t>(TValueType::Float);
+
+KX_ALWAYS_INLINE int32_t IntegerIn(double Bits) {
+  uint64_t n;
+  std::memcpy(&n, &Bits, sizeof n);
+  return static_cast<int32_t>(static_cast<uint32_t>(n));
+}
+KX_ALWAYS_INLINE double FromBits(uint64_t Bits) {
+  double x;
+  std::memcpy(&x, &Bits, sizeof x);
+  return x;
+}
+KX_ALWAYS_INLINE double IntegerBits(int32_t N) { return FromBits(static_cast<uint32_t>(N)); }
+KX_ALWAYS_INLINE double BooleanBits(bool B) { return FromBits(B ? 1 : 0); }
+KX_ALWAYS_INLINE double PayloadOf(const TExprValue& Value) {
+  double x;
+  std::memcpy(&x, &Value.Payload, sizeof x);
+  return x;
+}
+
+constexpr uint8_t OperatorAt[TypedOperatorCount] = {
+    OpAdd, OpSubtract, OpMultiply, OpDivide, OpEqual, OpNotEqual,
+    OpGreater, OpGreaterEqual, OpLess, OpLessEqual};
+
+// A typed operation: false where the run must be abandoned. Below is the entry under the
+// top (a stack operand's left side).
+template <int Source, int Kinds, int Index>
+KX_ALWAYS_INLINE bool Typed(double Below, double& Top, const TOp& Op) {
+  constexpr uint8_t Code = OperatorAt[Index];
+  constexpr bool leftFloat = Kinds == KindsFF || Kinds == KindsFI;
+  constexpr bool rightFloat = Kinds == KindsFF || Kinds == KindsIF;
+  const double leftBits = Source == SourceStack ? Below : Top;
+  double rightBits;
+  if (Source == SourceStack) {
+    rightBits = Top;
+  } else if (Source == SourceConstant) {
+    rightBits = rightFloat ? Op.Number : IntegerBits(Op.Integer);
+  } else {
+    const TExprValue& right = *Op.Storage;
+    if (right.Type != (rightFloat ? FloatType : IntegerType)) return false;  // dropped, say
+    rightBits = PayloadOf(right);
+  }
+  if (Kinds == KindsII) {
+    const int32_t l = IntegerIn(leftBits), r = IntegerIn(rightBits);
+    if (Code == OpAdd || Code == OpSubtract) {
+      Top = IntegerBits(IntegerArithmetic(Code, l, r));
+    } else if (Code == OpMultiply) {
+      Top = static_cast<double>(l) * static_cast<double>(r);
+    } else if (Code == OpDivide) {
+      if (r == 0) return false;
+      Top = static_cast<double>(l) / static_cast<double>(r);
+    } else {
+      Top = BooleanBits(Compared(Code, l, r));
+    }
+    return true;
+  }
+  const double l = leftFloat ? leftBits : IntegerIn(leftBits);
+  const double r = rightFloat ? rightBits : IntegerIn(rightBits);
+  // A constant is finite, an Integer always.
+  constexpr bool testRight = rightFloat && Source != SourceConstant;
+  if (IsComparison(Code)) {
+    if (leftFloat && !IsFiniteValue(l)) return false;
+    if (testRight && !IsFiniteValue(r)) return false;
+    Top = BooleanBits(Compared(Code, l, r));
+    return true;
+  }
+  if (Code == OpDivide) {
+    if (r == 0 || (testRight && !IsFiniteValue(r))) return false;
+    const double x = l / r;
+    if (!IsFiniteValue(x)) return false;
+    Top = x;
+    return true;
+  }
+  Top = FloatArithmetic(Code, l, r);  // tested where it matters
+  return true;
+}
+
+// A form may throw where its built-in fails (a domain error): the run is abandoned then
+// too, and the general path reports it.
+inline bool CallForm(const TOp& Op, const double* Arguments, int Count, double& Result) noexcept {
+  try {
+    return Op.Form(Arguments, Count, Result);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace pure
+
+#if defined(__GNUC__) && defined(__OPTIMIZE__)
+#define KX_PURE_RUN 1  // the optimised loop; elsewhere callers go the general way
+#endif
+
+#if defined(KX_PURE_RUN)
+// Calls false: the program calls nothing, and the loop runs without a frame of saved
+// registers; a program with numeric calls goes on to the instantiation with Calls true.
+template <class TShell, bool Calls = false, class... TArgs>
+int16_t RunPure(TArgs... Args) noexcept {
+  // Slot 0 takes what the first push moves down (and serves Enter as scratch before);
+  // the entries under the top follow, and a numeric call puts the top after them.
+  double stack[EvaluationStackSize + (Calls ? 1 : 0)];
+  typename TShell::TState state;
+  const TOp* op;
+  const TPureEntry entry = TShell::Enter(Args..., state, op, stack);
+  if (entry != (Calls ? TPureEntry::Calls : TPureEntry::Leaf)) {
+    if (!Calls && entry == TPureEntry::Calls) return RunPure<TShell, true>(Args...);
+    return TShell::Fallback(Args...);
+  }
+  double* below = stack;  // the next free slot; the entry under the top is below[-1]
+  double top = 0;
+#define KX_PURE_LABEL(Kind, Source, Operator) &&Op##Source##Kind##Operator,
+  static const void* const Labels[] = {&&OpEnd, &&abandon, &&OpPushValue, &&OpPushOwn,
+                                       &&abandon, &&abandon, &&OpCallNumeric,
+                                       &&OpNegateFloat, &&OpNegateInteger,
+                                       KX_TYPED_BINARIES(KX_PURE_LABEL)};
+#undef KX_PURE_LABEL
+  static_assert(sizeof Labels / sizeof Labels[0] == OpCodeCount, "one label per operation");
+#define KX_PURE_NEXT goto* Labels[(++op)->Code];
+  goto* Labels[op->Code];
+OpPushValue:
+  *below++ = top;
+  top = pure::PayloadOf(op->Value);
+  KX_PURE_NEXT
+OpPushOwn:
+  if (op->Storage->Type != op->Type) goto abandon;
+  *below++ = top;
+  top = pure::PayloadOf(*op->Storage);
+  KX_PURE_NEXT
+OpCallNumeric: {
+  if (!Calls) goto abandon;  // not reached: Enter sends such programs on
+  const int count = op->Count;
+  *below = top;
+  const double* arguments = below - (count - 1);
+  for (int i = 0; i < count; ++i)
+    if (!IsFiniteValue(arguments[i])) goto abandon;
+  double result;
+  if (!pure::CallForm(*op, arguments, count, result)) goto abandon;
+  below -= count - 1;
+  top = result;
+}
+  KX_PURE_NEXT
+OpNegateFloat:
+  top = top * -1.0;
+  KX_PURE_NEXT
+OpNegateInteger:
+  top = pure::IntegerBits(static_cast<int32_t>(0u - static_cast<uint32_t>(pure::IntegerIn(top))));
+  KX_PURE_NEXT
+#define KX_PURE_BODY(Kind, Source, Operator)                                                  \
+  Op##Source##Kind##Operator : {                                                              \
+    constexpr int code = Op##Source##Kind##Operator - FirstTyped;                             \
+    constexpr int source = code / (4 * TypedOperatorCount);                                   \
+    if (!pure::Typed<source, (code / TypedOperatorCount) % 4, code % TypedOperatorCount>(     \
+            below[-1], top, *op))                                                             \
+      goto abandon;                                                                           \
+    if (source == SourceStack) --below;                                                       \
+  }                                                                                           \
+  KX_PURE_NEXT
+  KX_TYPED_BINARIES(KX_PURE_BODY)
+#undef KX_PURE_BODY
+#undef KX_PURE_NEXT
+OpEnd:
+  if (TShell::Wanted == pure::FloatType && !IsFiniteValue(top)) goto abandon;
+  return TShell::Leave(state, Args..., top);
+abandon:
+  return TShell::Fallback(Args...);
+}
+#endif
+
+}  // namespace kx
