@@ -50,43 +50,71 @@ KX_ALWAYS_INLINE void StoreShort(int16_t& Target) {
 #endif
 }
 
-// The shell of a typed reader that runs a pure program itself (eval/pure_run.h). It needs
+// The shell of the typed readers, which run a pure program themselves (eval/pure_run.h):
+// the arguments are the handle, the host's variable and the type it wants. The run needs
 // nothing of the general path's guard: the library's floating-point environment is the
 // host's, and the program calls no hook, so nothing can re-enter, free the handle or
 // throw. It does the rest of what the general path does on success: the status and the
 // error position recorded, the flags raised that an outer call had found up.
-template <TValueType WantedType, class TOut>
 struct TReaderShell {
-  static constexpr uint8_t Wanted = static_cast<uint8_t>(WantedType);
   struct TState {
     TSession* Session;
   };
-  KX_ALWAYS_INLINE static kx::TPureEntry Enter(int32_t Handle, TOut*, TState& State,
-                                               const kx::TOp*& First, void* Scratch) {
-    if (!kx::LibraryEnvironmentInForce(Scratch)) return kx::TPureEntry::None;
+  KX_ALWAYS_INLINE static kx::TPureEntry Enter(int32_t Handle, void*, uint8_t Wanted,
+                                               TState& State, const kx::TOp*& First,
+                                               double*& Slots) {
+    uint16_t control;
+    if (!kx::LibraryEnvironmentInForce(&control)) return kx::TPureEntry::None;
     TSession* const session = kx::FindHandle(Handle);
     if (session == nullptr || session->InUse()) return kx::TPureEntry::None;
     State.Session = session;
-    return session->Evaluator->PureProgramFor(Wanted, First);
+    kx::TCustomEvaluator& evaluator = *session->Evaluator;
+    Slots = evaluator.PureSlots();
+    return evaluator.PureProgramFor(Wanted, First);
   }
-  KX_ALWAYS_INLINE static int16_t Leave(TState& State, int32_t, TOut* Result, double Top) {
+  template <TValueType Type>
+  KX_ALWAYS_INLINE static int16_t Leave(TState& State, int32_t, void* Result, uint8_t,
+                                        double Top) {
     StoreShort<-1>(State.Session->ErrorPos);
     StoreShort<StatusOk>(State.Session->Status);
     uint64_t payload;
     std::memcpy(&payload, &Top, sizeof payload);
-    WritePayload(Result, payload);
-    kx::RaiseFaultsBefore();
-    return StatusOk;
+    if constexpr (Type == TValueType::Boolean) {
+      WritePayload(static_cast<int16_t*>(Result), payload);
+    } else if constexpr (Type == TValueType::Integer) {
+      WritePayload(static_cast<int32_t*>(Result), payload);
+    } else {
+      WritePayload(static_cast<double*>(Result), payload);
+    }
+    return kx::ReturnRaisingFaultsBefore<StatusOk>();
   }
-  static int16_t Fallback(int32_t Handle, TOut* Result) {
-    return ReadGenerally<WantedType>(Handle, Result);
+  static int16_t Fallback(int32_t Handle, void* Result, uint8_t Wanted) {
+    switch (static_cast<TValueType>(Wanted)) {
+      case TValueType::Float:
+        return ReadGenerally<TValueType::Float>(Handle, static_cast<double*>(Result));
+      case TValueType::Integer:
+        return ReadGenerally<TValueType::Integer>(Handle, static_cast<int32_t*>(Result));
+      case TValueType::Boolean:
+        return ReadGenerally<TValueType::Boolean>(Handle, static_cast<int16_t*>(Result));
+      default:
+        return kx::StatusTypeMismatch;  // only the run below that publishes the loops
+    }
   }
 };
 
 template <TValueType Wanted, class TOut>
 int16_t ReadResult(int32_t Handle, TOut* Result) noexcept {
-  return kx::RunPure<TReaderShell<Wanted, TOut>>(Handle, Result);
+  return kx::RunPure<TReaderShell>(Handle, static_cast<void*>(Result),
+                                   static_cast<uint8_t>(Wanted));
 }
+
+// Both loops publish their code addresses the first time they cannot run: here, at load,
+// with no handle (slot -1), so that every lowering finds them.
+const bool LoopsPublished = [] {
+  kx::RunPure<TReaderShell, false>(-1, static_cast<void*>(nullptr), kx::NoType);
+  kx::RunPure<TReaderShell, true>(-1, static_cast<void*>(nullptr), kx::NoType);
+  return true;
+}();
 #else
 template <TValueType Wanted, class TOut>
 int16_t ReadResult(int32_t Handle, TOut* Result) noexcept {

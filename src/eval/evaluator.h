@@ -172,6 +172,8 @@ class TCustomEvaluator {
     if (PureResult == Type) return TPureEntry::Leaf;
     return PureCallsFor(Type);
   }
+  // Slots for a pure run (RunPure), EvaluationStackSize of them.
+  double* PureSlots() { return PureStack; }
   TPureEntry PureCallsFor(uint8_t Type) const {
     return PureResult == (Type | PureWithCalls) ? TPureEntry::Calls : TPureEntry::None;
   }
@@ -249,6 +251,7 @@ class TCustomEvaluator {
   uint8_t Depth = 0;
   const TOp* Resume = nullptr;  // Run: the operation a call returns to
   TStackEntry Stack[EvaluationStackSize];
+  double PureStack[EvaluationStackSize];
   TExprValue& Entry(int Index) { return Stack[Index].Value; }
   TExprValue Arguments[MaxArguments];
   TVariableRef Target;

@@ -107,7 +107,30 @@ bool PureOperation(const TOp& Op) {
   }
 }
 
+// Where RunPure runs each operation, from its published table; false, with nothing
+// filled in, for a result of another type (or while there is no table).
+bool PureLabelsFor(TProgram& Program, const void* const* Labels) {
+  int end;
+  switch (static_cast<TValueType>(Program.ResultType)) {
+    case TValueType::Float: end = OpCodeCount; break;
+    case TValueType::Integer: end = OpCodeCount + 1; break;
+    case TValueType::Boolean: end = OpCodeCount + 2; break;
+    default: return false;
+  }
+  if (Labels == nullptr) return false;
+  for (TOp& op : Program.Ops) {
+    int label = op.Code == OpEnd ? end : op.Code;
+    if (op.Code == OpPushOwn && op.Type == FloatType) label = PurePushOwnFloat;
+    if (&op == &Program.Ops[0] && op.Code == OpPushValue) label = PureFirstPushValue;
+    if (&op == &Program.Ops[0] && op.Code == OpPushOwn) label = PureFirstPushOwn;
+    op.PureLabel = Labels[label];
+  }
+  return true;
+}
+
 }  // namespace
+
+std::atomic<const void* const*> PureRunLabels[2] = {{nullptr}, {nullptr}};
 
 void TCustomEvaluator::Lower() {
   auto program = std::make_unique<TProgram>();
@@ -242,9 +265,9 @@ void TCustomEvaluator::Lower() {
   for (const TOp& each : ops) program->Pure = program->Pure && PureOperation(each);
   Program = std::move(program);
   ProgramReady = true;
-  const bool pureScalar = Program->Pure && IsScalar(Program->ResultType);
   bool calls = false;
   for (const TOp& each : Program->Ops) calls = calls || each.Code == OpCallNumeric;
+  const bool pureScalar = Program->Pure && PureLabelsFor(*Program, PureRunLabels[calls].load(std::memory_order_relaxed));
   PureResult = !pureScalar ? NoType
                : calls     ? static_cast<uint8_t>(Program->ResultType | PureWithCalls)
                            : Program->ResultType;

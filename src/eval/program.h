@@ -3,6 +3,7 @@
 // while it runs. The run loop (run.cpp) executes it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -62,6 +63,7 @@ struct TOp {
   double Number = 0;         // ... that constant as a double
   int32_t Integer = 0;       // ... and as an Integer
   TNumericForm Form = nullptr;  // OpCallNumeric
+  const void* PureLabel = nullptr;  // a pure program's: where RunPure runs this operation
 };
 
 // One stack entry: the record placed so that its payload is 8-byte aligned, which keeps
@@ -126,6 +128,17 @@ struct TProgram {
 enum class TPureEntry : uint8_t { Leaf, Calls, None };
 // TCustomEvaluator's note of a pure program with numeric calls: its result type with this.
 constexpr uint8_t PureWithCalls = 0x80;
+// The code addresses of RunPure's two loops (without and with numeric calls), by operation
+// code, then the ends of a Float, an Integer and a Boolean result, then the variants
+// below; null until the loop has published them, and a program lowered before then does
+// not run pure.
+constexpr int PureLabelCount = OpCodeCount + 3 + 3;
+// ... and then the first operation's push (nothing under it to move down) of a constant or
+// of any bound record, and the push of a bound Float.
+constexpr int PureFirstPushValue = OpCodeCount + 3;
+constexpr int PureFirstPushOwn = OpCodeCount + 4;
+constexpr int PurePushOwnFloat = OpCodeCount + 5;
+extern std::atomic<const void* const*> PureRunLabels[2];
 
 // The first operation of the typed binaries, and the one for an operator, kinds and source.
 constexpr uint8_t FirstTyped = OpNegateInteger + 1;

@@ -2,11 +2,11 @@
 // its own function: the exported typed readers become one function with this loop inside
 // (no call, no second frame). The caller's shell supplies what is not the program's:
 //
-//   TPureEntry TShell::Enter(TArgs..., TShell::TState&, const TOp*& First, void* Scratch)
-//                                       what runs; Scratch: 8 bytes it may use
-//   int16_t TShell::Leave(TShell::TState&, TArgs..., double Top)  the result, in bits
+//   TPureEntry TShell::Enter(TArgs..., TShell::TState&, const TOp*& First, double*& Slots)
+//       what runs (a program whose result has the type the caller wants), and 16 slots
+//       the run may use
+//   int16_t TShell::Leave<TValueType>(TShell::TState&, TArgs..., double Top)  the result
 //   int16_t TShell::Fallback(TArgs...)   the whole general path, from the start
-//   TShell::Wanted                      the result type Enter has checked
 //
 // A pure program calls no hook and writes nothing but its own stack, so wherever an
 // inline path cannot decide (a record no longer of its type, a zero divisor, a value that
@@ -124,56 +124,71 @@ inline bool CallForm(const TOp& Op, const double* Arguments, int Count, double& 
 
 #if defined(__GNUC__) && defined(__OPTIMIZE__)
 #define KX_PURE_RUN 1  // the optimised loop; elsewhere callers go the general way
-#endif
+#define KX_UNLIKELY(Condition) __builtin_expect(!!(Condition), 0)
 
-#if defined(KX_PURE_RUN)
-// Calls false: the program calls nothing, and the loop runs without a frame of saved
-// registers; a program with numeric calls goes on to the instantiation with Calls true.
+// Each operation of a pure program jumps straight to the next one's code (TOp::PureLabel):
+// the lowering fills in the addresses from the table the run publishes. There are two
+// instantiations of the loop, without numeric calls (no frame: a leaf) and with them
+// (PureRunLabels[0] and [1]); OpEnd gets the end of the program's result type.
 template <class TShell, bool Calls = false, class... TArgs>
 int16_t RunPure(TArgs... Args) noexcept {
-  // Slot 0 takes what the first push moves down (and serves Enter as scratch before);
-  // the entries under the top follow, and a numeric call puts the top after them.
-  double stack[EvaluationStackSize + (Calls ? 1 : 0)];
   typename TShell::TState state;
   const TOp* op;
-  const TPureEntry entry = TShell::Enter(Args..., state, op, stack);
-  if (entry != (Calls ? TPureEntry::Calls : TPureEntry::Leaf)) {
+  double* scratch;
+  const TPureEntry entry = TShell::Enter(Args..., state, op, scratch);
+#define KX_PURE_LABEL(Kind, Source, Operator) &&Op##Source##Kind##Operator,
+  static const void* const Labels[PureLabelCount] = {
+      &&abandon, &&abandon, &&OpPushValue, &&OpPushOwn, &&abandon, &&abandon,
+      &&OpCallNumeric, &&OpNegateFloat, &&OpNegateInteger, KX_TYPED_BINARIES(KX_PURE_LABEL)
+      &&EndFloat, &&EndInteger, &&EndBoolean, &&FirstPushValue, &&FirstPushOwn,
+      &&PushOwnFloat};
+#undef KX_PURE_LABEL
+  if (KX_UNLIKELY(entry != (Calls ? TPureEntry::Calls : TPureEntry::Leaf))) {
     if (!Calls && entry == TPureEntry::Calls) return RunPure<TShell, true>(Args...);
+    PureRunLabels[Calls ? 1 : 0].store(Labels, std::memory_order_relaxed);  // for the lowering
     return TShell::Fallback(Args...);
   }
-  double* below = stack;  // the next free slot; the entry under the top is below[-1]
+  // The entries under the top, from slot 0 (the first operation pushes without moving
+  // anything down); a numeric call puts the top after them, where the form reads its
+  // arguments. Without calls the slots are the evaluator's (scratch), and the loop needs
+  // no frame.
+  double own[Calls ? EvaluationStackSize + 1 : 1];
+  double* below = Calls ? own : scratch;  // the next free slot; the one under the top: below[-1]
   double top = 0;
-#define KX_PURE_LABEL(Kind, Source, Operator) &&Op##Source##Kind##Operator,
-  static const void* const Labels[] = {&&OpEnd, &&abandon, &&OpPushValue, &&OpPushOwn,
-                                       &&abandon, &&abandon, &&OpCallNumeric,
-                                       &&OpNegateFloat, &&OpNegateInteger,
-                                       KX_TYPED_BINARIES(KX_PURE_LABEL)};
-#undef KX_PURE_LABEL
-  static_assert(sizeof Labels / sizeof Labels[0] == OpCodeCount, "one label per operation");
-#define KX_PURE_NEXT goto* Labels[(++op)->Code];
-  goto* Labels[op->Code];
+#define KX_PURE_NEXT goto*(++op)->PureLabel;
+  goto* op->PureLabel;
 OpPushValue:
   *below++ = top;
   top = pure::PayloadOf(op->Value);
   KX_PURE_NEXT
 OpPushOwn:
-  if (op->Storage->Type != op->Type) goto abandon;
+  if (KX_UNLIKELY(op->Storage->Type != op->Type)) goto abandon;
   *below++ = top;
   top = pure::PayloadOf(*op->Storage);
   KX_PURE_NEXT
-OpCallNumeric: {
-  if (!Calls) goto abandon;  // not reached: Enter sends such programs on
-  const int count = op->Count;
-  *below = top;
-  const double* arguments = below - (count - 1);
-  for (int i = 0; i < count; ++i)
-    if (!IsFiniteValue(arguments[i])) goto abandon;
-  double result;
-  if (!pure::CallForm(*op, arguments, count, result)) goto abandon;
-  below -= count - 1;
-  top = result;
-}
+PushOwnFloat:
+  if (KX_UNLIKELY(op->Storage->Type != pure::FloatType)) goto abandon;
+  *below++ = top;
+  top = pure::PayloadOf(*op->Storage);
   KX_PURE_NEXT
+FirstPushValue:
+  top = pure::PayloadOf(op->Value);
+  KX_PURE_NEXT
+FirstPushOwn:
+  if (KX_UNLIKELY(op->Storage->Type != op->Type)) goto abandon;
+  top = pure::PayloadOf(*op->Storage);
+  KX_PURE_NEXT
+OpCallNumeric:
+  if constexpr (Calls) {
+    const int count = op->Count;
+    *below = top;
+    below -= count - 1;
+    for (int i = 0; i < count; ++i)
+      if (KX_UNLIKELY(!IsFiniteValue(below[i]))) goto abandon;
+    if (KX_UNLIKELY(!pure::CallForm(*op, below, count, top))) goto abandon;
+    KX_PURE_NEXT
+  }
+  goto abandon;  // not reached: Enter sends such programs on
 OpNegateFloat:
   top = top * -1.0;
   KX_PURE_NEXT
@@ -184,21 +199,30 @@ OpNegateInteger:
   Op##Source##Kind##Operator : {                                                              \
     constexpr int code = Op##Source##Kind##Operator - FirstTyped;                             \
     constexpr int source = code / (4 * TypedOperatorCount);                                   \
-    if (!pure::Typed<source, (code / TypedOperatorCount) % 4, code % TypedOperatorCount>(     \
-            below[-1], top, *op))                                                             \
-      goto abandon;                                                                           \
+    constexpr int kinds = (code / TypedOperatorCount) % 4;                                    \
+    constexpr int index = code % TypedOperatorCount;                                          \
+    if (KX_UNLIKELY((!pure::Typed<source, kinds, index>(below[-1], top, *op)))) goto abandon; \
     if (source == SourceStack) --below;                                                       \
   }                                                                                           \
   KX_PURE_NEXT
   KX_TYPED_BINARIES(KX_PURE_BODY)
 #undef KX_PURE_BODY
 #undef KX_PURE_NEXT
-OpEnd:
-  if (TShell::Wanted == pure::FloatType && !IsFiniteValue(top)) goto abandon;
-  return TShell::Leave(state, Args..., top);
+EndFloat:
+  __attribute__((hot));
+  if (KX_UNLIKELY(!IsFiniteValue(top))) goto abandon;
+  return TShell::template Leave<TValueType::Float>(state, Args..., top);
+EndInteger:
+  __attribute__((hot));
+  return TShell::template Leave<TValueType::Integer>(state, Args..., top);
+EndBoolean:
+  __attribute__((hot));
+  return TShell::template Leave<TValueType::Boolean>(state, Args..., top);
 abandon:
+  __attribute__((cold));
   return TShell::Fallback(Args...);
 }
+#undef KX_UNLIKELY
 #endif
 
 }  // namespace kx

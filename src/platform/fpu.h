@@ -52,13 +52,15 @@ inline bool IsLibraryControl(uint16_t Control) { return (Control & 0x0F3F) == 0x
 #endif
 
 // True when the host's environment is the library's own, so that TFloatEnvironment would
-// switch nothing (a path that does no more than it may then run without it). Scratch:
-// two bytes of the caller's that the test may overwrite (it needs memory).
+// switch nothing (a path that does no more than it may then run without it): the control
+// word exactly as the library sets it, one compare (another word that TFloatEnvironment
+// would keep makes this false, and the caller goes the general way). Scratch: two bytes
+// of the caller's that the test may overwrite (it needs memory).
 inline bool LibraryEnvironmentInForce(void* Scratch) noexcept {
 #if defined(KX_X87_SSE)
   uint16_t* const control = static_cast<uint16_t*>(Scratch);
   __asm__ __volatile__("fnstcw %0" : "=m"(*control));
-  return IsLibraryControl(*control);
+  return *control == 0x037F;
 #else
   (void)Scratch;
   return false;
@@ -142,6 +144,19 @@ inline void RaiseFaultsBeforeNow() noexcept {
 // What TFloatEnvironment does on the way out when it switched nothing.
 inline void RaiseFaultsBefore() noexcept {
   if (FaultsBefore != 0) RaiseFaultsBeforeNow();
+}
+// The same for a path that returns Status after it: a tail call, when flags are up.
+template <int16_t Status>
+#if defined(__GNUC__)
+__attribute__((noinline, cold))
+#endif
+int16_t RaiseFaultsBeforeAndReturn() noexcept {
+  RaiseFaultsBeforeNow();
+  return Status;
+}
+template <int16_t Status>
+inline int16_t ReturnRaisingFaultsBefore() noexcept {
+  return FaultsBefore != 0 ? RaiseFaultsBeforeAndReturn<Status>() : Status;
 }
 
 inline TFloatEnvironment::~TFloatEnvironment() {
