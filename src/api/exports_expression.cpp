@@ -72,9 +72,17 @@ struct TReaderShell {
     Slots = evaluator.PureSlots();
     return evaluator.PureProgramFor(Wanted, First);
   }
-  template <TValueType Type>
-  KX_ALWAYS_INLINE static int16_t Leave(TState& State, int32_t, void* Result, uint8_t,
-                                        double Top) {
+  // The loop with calls, entered from the one without.
+  KX_ALWAYS_INLINE static kx::TPureEntry Enter(int32_t, void*, uint8_t, const kx::TOp* Found,
+                                               TState Given, TState& State,
+                                               const kx::TOp*& First, double*&) {
+    State = Given;
+    First = Found;
+    return Found != nullptr ? kx::TPureEntry::Calls : kx::TPureEntry::None;
+  }
+  template <TValueType Type, class... TMore>
+  KX_ALWAYS_INLINE static int16_t Leave(TState& State, double Top, int32_t, void* Result,
+                                        uint8_t, TMore...) {
     StoreShort<-1>(State.Session->ErrorPos);
     StoreShort<StatusOk>(State.Session->Status);
     uint64_t payload;
@@ -88,7 +96,8 @@ struct TReaderShell {
     }
     return kx::ReturnRaisingFaultsBefore<StatusOk>();
   }
-  static int16_t Fallback(int32_t Handle, void* Result, uint8_t Wanted) {
+  template <class... TMore>
+  static int16_t Fallback(int32_t Handle, void* Result, uint8_t Wanted, TMore...) {
     switch (static_cast<TValueType>(Wanted)) {
       case TValueType::Float:
         return ReadGenerally<TValueType::Float>(Handle, static_cast<double*>(Result));
@@ -112,7 +121,8 @@ int16_t ReadResult(int32_t Handle, TOut* Result) noexcept {
 // with no handle (slot -1), so that every lowering finds them.
 const bool LoopsPublished = [] {
   kx::RunPure<TReaderShell, false>(-1, static_cast<void*>(nullptr), kx::NoType);
-  kx::RunPure<TReaderShell, true>(-1, static_cast<void*>(nullptr), kx::NoType);
+  kx::RunPure<TReaderShell, true>(-1, static_cast<void*>(nullptr), kx::NoType,
+                                  static_cast<const kx::TOp*>(nullptr), TReaderShell::TState{});
   return true;
 }();
 #else

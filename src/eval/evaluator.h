@@ -208,6 +208,7 @@ class TCustomEvaluator {
   // Lowers the list into the program, binding variables to the records their get hooks
   // offer (lowering.cpp).
   void Lower();
+  void FinishLowering(bool OneValue);  // the notes of a pure program
   int InlineNumericArguments(const TInstruction& Call, int Below, std::vector<TOp>& Ops,
                              int& MaxDepth);
   // A call on doubles (OpCallNumeric) on the top Op.Count entries of the StackDepth that

@@ -107,6 +107,11 @@ bool PureOperation(const TOp& Op) {
   }
 }
 
+// A numeric call that RunPure computes itself: the least or greatest of two.
+bool InlineExtreme(const TOp& Op) {
+  return Op.Code == OpCallNumeric && Op.Count == 2 && Op.Kind != TNumericKind::Other;
+}
+
 // Where RunPure runs each operation, from its published table; false, with nothing
 // filled in, for a result of another type (or while there is no table).
 bool PureLabelsFor(TProgram& Program, const void* const* Labels) {
@@ -122,7 +127,9 @@ bool PureLabelsFor(TProgram& Program, const void* const* Labels) {
     int label = op.Code == OpEnd ? end : op.Code;
     if (op.Code == OpPushOwn && op.Type == FloatType) label = PurePushOwnFloat;
     if (&op == &Program.Ops[0] && op.Code == OpPushValue) label = PureFirstPushValue;
-    if (&op == &Program.Ops[0] && op.Code == OpPushOwn) label = PureFirstPushOwn;
+    if (&op == &Program.Ops[0] && op.Code == OpPushOwn)
+      label = op.Type == FloatType ? PureFirstPushOwnFloat : PureFirstPushOwn;
+    if (InlineExtreme(op)) label = op.Kind == TNumericKind::Least ? PureLeastOfTwo : PureGreatestOfTwo;
     op.PureLabel = Labels[label];
   }
   return true;
@@ -137,7 +144,8 @@ void TCustomEvaluator::Lower() {
   std::vector<TOp>& ops = program->Ops;
   ops.reserve(Instructions.size() + 1);
   uint8_t types[EvaluationStackSize];
-  std::size_t starts[EvaluationStackSize];  // where the operations that leave each entry begin
+  // Where the operations that leave each entry begin (a program has far fewer than 2^32).
+  uint32_t starts[EvaluationStackSize];
   int depth = 0;
   int maxDepth = 0;
   bool depthKnown = true;
@@ -183,9 +191,10 @@ void TCustomEvaluator::Lower() {
           op.Count = static_cast<uint8_t>(InlineNumericArguments(in, depth, ops, maxDepth));
           op.Code = op.Count > 0 ? OpCallNumeric : OpCall;
           op.Form = op.Count > 0 ? NumericFormOf(in.Proc) : nullptr;
+          op.Kind = op.Count > 0 ? NumericKindOf(in.Proc) : TNumericKind::Other;
           if (in.Type != TValueType::ANY) type = static_cast<uint8_t>(in.Type);
         }
-        starts[depth] = start;
+        starts[depth] = static_cast<uint32_t>(start);
         types[depth++] = type;
         if (depth > maxDepth) maxDepth = depth;
         break;
@@ -209,8 +218,7 @@ void TCustomEvaluator::Lower() {
         if (previousIsOperand) {
           // The push right before is the right operand: taken straight from the constant
           // or the record, it never needs a stack entry.
-          const TOp push = ops.back();
-          ops.pop_back();
+          const TOp& push = ops.back();
           op.Instruction = push.Instruction;
           op.Storage = push.Storage;
           op.Value = push.Value;
@@ -218,19 +226,20 @@ void TCustomEvaluator::Lower() {
           op.Integer = push.Integer;
           op.Type = push.Type;
           op.Source = push.Code == OpPushValue ? SourceConstant : SourceOwn;
+          ops.pop_back();
         } else if ((in.Code == OpAdd || in.Code == OpMultiply) && rightStart == leftStart + 1 &&
                    ops[leftStart].Code == OpPushValue) {
           // A constant on the left of + or * (1 + a*b): the operands change places, so the
           // constant joins the operation and never takes a stack entry. Both operators
           // commute on Integer and Float operands, faults included, and a constant reads
           // nothing, so what the right operand reads or calls keeps its order.
-          const TOp push = ops[leftStart];
-          ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(leftStart));
+          const TOp& push = ops[leftStart];
           op.Instruction = push.Instruction;
           op.Value = push.Value;
           op.Number = push.Number;
           op.Integer = push.Integer;
           op.Source = SourceConstant;
+          ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(leftStart));
           op.Code = static_cast<TOpCode>(TypedOp(op.Source, KindsOf(right, left), index));
           break;
         }
@@ -256,17 +265,23 @@ void TCustomEvaluator::Lower() {
     }
     ops.push_back(op);
   }
-  TOp end;
-  ops.push_back(end);
+  ops.emplace_back();  // OpEnd
   program->MaxDepth = static_cast<uint8_t>(maxDepth);
   const bool oneValue = depthKnown && depth == 1 && !HasAssignment;
   if (oneValue) program->ResultType = types[0];
-  program->Pure = oneValue;
-  for (const TOp& each : ops) program->Pure = program->Pure && PureOperation(each);
   Program = std::move(program);
+  FinishLowering(oneValue);
+}
+
+// Out of Lower's frame, which a lowering deep in nested calls stacks on the runs of all
+// the calls around it.
+__attribute__((noinline)) void TCustomEvaluator::FinishLowering(bool OneValue) {
+  Program->Pure = OneValue;
+  for (const TOp& each : Program->Ops) Program->Pure = Program->Pure && PureOperation(each);
   ProgramReady = true;
   bool calls = false;
-  for (const TOp& each : Program->Ops) calls = calls || each.Code == OpCallNumeric;
+  for (const TOp& each : Program->Ops)
+    calls = calls || (each.Code == OpCallNumeric && !InlineExtreme(each));
   const bool pureScalar = Program->Pure && PureLabelsFor(*Program, PureRunLabels[calls].load(std::memory_order_relaxed));
   PureResult = !pureScalar ? NoType
                : calls     ? static_cast<uint8_t>(Program->ResultType | PureWithCalls)

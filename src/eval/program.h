@@ -57,14 +57,17 @@ struct TOp {
   TOperandSource Source = SourceStack;
   uint8_t Type = 0;          // a variable's declared type
   uint8_t Count = 0;         // OpCallNumeric: how many entries it takes
+  TNumericKind Kind = TNumericKind::Other;  // ... and what its form computes
+  TExprValue Value;          // OpPushValue, and a typed operation's constant operand
+  int32_t Integer = 0;       // ... that constant as an Integer
   const TInstruction* Instruction = nullptr;  // the instruction it stands for
   const TExprValue* Storage = nullptr;        // a variable's bound record, or null
-  TExprValue Value;          // OpPushValue, and a typed operation's constant operand
-  double Number = 0;         // ... that constant as a double
-  int32_t Integer = 0;       // ... and as an Integer
+  double Number = 0;         // ... the constant as a double
   TNumericForm Form = nullptr;  // OpCallNumeric
   const void* PureLabel = nullptr;  // a pure program's: where RunPure runs this operation
 };
+// Value's payload on an 8-byte boundary (six bytes before it), and the whole in 64 bytes.
+static_assert(sizeof(TOp) == 64, "one operation per cache line");
 
 // One stack entry: the record placed so that its payload is 8-byte aligned, which keeps
 // the run loop's loads and stores of payloads whole.
@@ -132,12 +135,16 @@ constexpr uint8_t PureWithCalls = 0x80;
 // code, then the ends of a Float, an Integer and a Boolean result, then the variants
 // below; null until the loop has published them, and a program lowered before then does
 // not run pure.
-constexpr int PureLabelCount = OpCodeCount + 3 + 3;
+constexpr int PureLabelCount = OpCodeCount + 3 + 6;
 // ... and then the first operation's push (nothing under it to move down) of a constant or
 // of any bound record, and the push of a bound Float.
 constexpr int PureFirstPushValue = OpCodeCount + 3;
 constexpr int PureFirstPushOwn = OpCodeCount + 4;
 constexpr int PurePushOwnFloat = OpCodeCount + 5;
+// ... and the least and the greatest of two (numeric calls that RunPure computes itself).
+constexpr int PureLeastOfTwo = OpCodeCount + 6;
+constexpr int PureGreatestOfTwo = OpCodeCount + 7;
+constexpr int PureFirstPushOwnFloat = OpCodeCount + 8;
 extern std::atomic<const void* const*> PureRunLabels[2];
 
 // The first operation of the typed binaries, and the one for an operator, kinds and source.

@@ -5,7 +5,7 @@
 //   TPureEntry TShell::Enter(TArgs..., TShell::TState&, const TOp*& First, double*& Slots)
 //       what runs (a program whose result has the type the caller wants), and 16 slots
 //       the run may use
-//   int16_t TShell::Leave<TValueType>(TShell::TState&, TArgs..., double Top)  the result
+//   int16_t TShell::Leave<TValueType>(TShell::TState&, double Top, TArgs...)  the result
 //   int16_t TShell::Fallback(TArgs...)   the whole general path, from the start
 //
 // A pure program calls no hook and writes nothing but its own stack, so wherever an
@@ -125,11 +125,23 @@ inline bool CallForm(const TOp& Op, const double* Arguments, int Count, double& 
 #if defined(__GNUC__) && defined(__OPTIMIZE__)
 #define KX_PURE_RUN 1  // the optimised loop; elsewhere callers go the general way
 #define KX_UNLIKELY(Condition) __builtin_expect(!!(Condition), 0)
+// GNU C++ lays a label out as its attribute says (the ends would go to the cold part
+// otherwise, as each is one of many labels); clang takes no attributes on labels.
+#if defined(__clang__)
+#define KX_HOT_LABEL
+#define KX_COLD_LABEL
+#else
+#define KX_HOT_LABEL __attribute__((hot));
+#define KX_COLD_LABEL __attribute__((cold));
+#endif
 
 // Each operation of a pure program jumps straight to the next one's code (TOp::PureLabel):
 // the lowering fills in the addresses from the table the run publishes. There are two
 // instantiations of the loop, without numeric calls (no frame: a leaf) and with them
-// (PureRunLabels[0] and [1]); OpEnd gets the end of the program's result type.
+// (PureRunLabels[0] and [1]); OpEnd gets the end of the program's result type. The one
+// with calls is entered from the other, its arguments those of the first and then the
+// first operation and the state that Enter found (its Enter takes them over; with a
+// null operation it runs nothing).
 template <class TShell, bool Calls = false, class... TArgs>
 int16_t RunPure(TArgs... Args) noexcept {
   typename TShell::TState state;
@@ -141,10 +153,13 @@ int16_t RunPure(TArgs... Args) noexcept {
       &&abandon, &&abandon, &&OpPushValue, &&OpPushOwn, &&abandon, &&abandon,
       &&OpCallNumeric, &&OpNegateFloat, &&OpNegateInteger, KX_TYPED_BINARIES(KX_PURE_LABEL)
       &&EndFloat, &&EndInteger, &&EndBoolean, &&FirstPushValue, &&FirstPushOwn,
-      &&PushOwnFloat};
+      &&PushOwnFloat, &&LeastOfTwo, &&GreatestOfTwo, &&FirstPushOwnFloat};
 #undef KX_PURE_LABEL
   if (KX_UNLIKELY(entry != (Calls ? TPureEntry::Calls : TPureEntry::Leaf))) {
-    if (!Calls && entry == TPureEntry::Calls) return RunPure<TShell, true>(Args...);
+    if constexpr (!Calls) {
+      // On to the loop with calls, with what Enter found (its Enter takes it over).
+      if (entry == TPureEntry::Calls) return RunPure<TShell, true>(Args..., op, state);
+    }
     PureRunLabels[Calls ? 1 : 0].store(Labels, std::memory_order_relaxed);  // for the lowering
     return TShell::Fallback(Args...);
   }
@@ -178,6 +193,10 @@ FirstPushOwn:
   if (KX_UNLIKELY(op->Storage->Type != op->Type)) goto abandon;
   top = pure::PayloadOf(*op->Storage);
   KX_PURE_NEXT
+FirstPushOwnFloat:
+  if (KX_UNLIKELY(op->Storage->Type != pure::FloatType)) goto abandon;
+  top = pure::PayloadOf(*op->Storage);
+  KX_PURE_NEXT
 OpCallNumeric:
   if constexpr (Calls) {
     const int count = op->Count;
@@ -189,6 +208,18 @@ OpCallNumeric:
     KX_PURE_NEXT
   }
   goto abandon;  // not reached: Enter sends such programs on
+LeastOfTwo:
+  // As the built-in: the first unless the second is less (greater), of finite arguments
+  // (an infinity would drop out unseen).
+  if (KX_UNLIKELY(!IsFiniteValue(below[-1]) || !IsFiniteValue(top))) goto abandon;
+  --below;
+  top = top < *below ? top : *below;
+  KX_PURE_NEXT
+GreatestOfTwo:
+  if (KX_UNLIKELY(!IsFiniteValue(below[-1]) || !IsFiniteValue(top))) goto abandon;
+  --below;
+  top = top > *below ? top : *below;
+  KX_PURE_NEXT
 OpNegateFloat:
   top = top * -1.0;
   KX_PURE_NEXT
@@ -209,19 +240,21 @@ OpNegateInteger:
 #undef KX_PURE_BODY
 #undef KX_PURE_NEXT
 EndFloat:
-  __attribute__((hot));
+  KX_HOT_LABEL
   if (KX_UNLIKELY(!IsFiniteValue(top))) goto abandon;
-  return TShell::template Leave<TValueType::Float>(state, Args..., top);
+  return TShell::template Leave<TValueType::Float>(state, top, Args...);
 EndInteger:
-  __attribute__((hot));
-  return TShell::template Leave<TValueType::Integer>(state, Args..., top);
+  KX_HOT_LABEL
+  return TShell::template Leave<TValueType::Integer>(state, top, Args...);
 EndBoolean:
-  __attribute__((hot));
-  return TShell::template Leave<TValueType::Boolean>(state, Args..., top);
+  KX_HOT_LABEL
+  return TShell::template Leave<TValueType::Boolean>(state, top, Args...);
 abandon:
-  __attribute__((cold));
+  KX_COLD_LABEL
   return TShell::Fallback(Args...);
 }
+#undef KX_COLD_LABEL
+#undef KX_HOT_LABEL
 #undef KX_UNLIKELY
 #endif
 

@@ -160,7 +160,8 @@ void TCustomEvaluator::RunBinarySlowly(const TOp& Op, int StackDepth) {
   left = value;
 }
 
-void TCustomEvaluator::CallNumeric(const TOp& Op, int StackDepth) {
+// Out of Run's frame (its arguments' array would join it), which nested calls stack up.
+__attribute__((noinline)) void TCustomEvaluator::CallNumeric(const TOp& Op, int StackDepth) {
   const int count = Op.Count;
   const int first = StackDepth - count;
   double values[MaxArguments];
