@@ -129,7 +129,9 @@ bool PureLabelsFor(TProgram& Program, const void* const* Labels) {
     if (&op == &Program.Ops[0] && op.Code == OpPushValue) label = PureFirstPushValue;
     if (&op == &Program.Ops[0] && op.Code == OpPushOwn)
       label = op.Type == FloatType ? PureFirstPushOwnFloat : PureFirstPushOwn;
-    if (InlineExtreme(op)) label = op.Kind == TNumericKind::Least ? PureLeastOfTwo : PureGreatestOfTwo;
+    if (op.Code == OpCallNumeric && op.Count == 1) label = PureCallOfOne;
+    if (InlineExtreme(op))
+      label = op.Kind == TNumericKind::Least ? PureLeastOfTwo : PureGreatestOfTwo;
     op.PureLabel = Labels[label];
   }
   return true;
@@ -282,7 +284,8 @@ __attribute__((noinline)) void TCustomEvaluator::FinishLowering(bool OneValue) {
   bool calls = false;
   for (const TOp& each : Program->Ops)
     calls = calls || (each.Code == OpCallNumeric && !InlineExtreme(each));
-  const bool pureScalar = Program->Pure && PureLabelsFor(*Program, PureRunLabels[calls].load(std::memory_order_relaxed));
+  const void* const* labels = PureRunLabels[calls].load(std::memory_order_relaxed);
+  const bool pureScalar = Program->Pure && PureLabelsFor(*Program, labels);
   PureResult = !pureScalar ? NoType
                : calls     ? static_cast<uint8_t>(Program->ResultType | PureWithCalls)
                            : Program->ResultType;

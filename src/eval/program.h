@@ -135,7 +135,7 @@ constexpr uint8_t PureWithCalls = 0x80;
 // code, then the ends of a Float, an Integer and a Boolean result, then the variants
 // below; null until the loop has published them, and a program lowered before then does
 // not run pure.
-constexpr int PureLabelCount = OpCodeCount + 3 + 6;
+constexpr int PureLabelCount = OpCodeCount + 3 + 7;
 // ... and then the first operation's push (nothing under it to move down) of a constant or
 // of any bound record, and the push of a bound Float.
 constexpr int PureFirstPushValue = OpCodeCount + 3;
@@ -145,6 +145,7 @@ constexpr int PurePushOwnFloat = OpCodeCount + 5;
 constexpr int PureLeastOfTwo = OpCodeCount + 6;
 constexpr int PureGreatestOfTwo = OpCodeCount + 7;
 constexpr int PureFirstPushOwnFloat = OpCodeCount + 8;
+constexpr int PureCallOfOne = OpCodeCount + 9;  // a numeric call of one argument
 extern std::atomic<const void* const*> PureRunLabels[2];
 
 // The first operation of the typed binaries, and the one for an operator, kinds and source.

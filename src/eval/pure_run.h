@@ -57,14 +57,14 @@ constexpr uint8_t OperatorAt[TypedOperatorCount] = {
     OpAdd, OpSubtract, OpMultiply, OpDivide, OpEqual, OpNotEqual,
     OpGreater, OpGreaterEqual, OpLess, OpLessEqual};
 
-// A typed operation: false where the run must be abandoned. Below is the entry under the
-// top (a stack operand's left side).
+// A typed operation: false where the run must be abandoned. Below is the next free slot,
+// after the entry under the top (a stack operand's left side, read only then).
 template <int Source, int Kinds, int Index>
-KX_ALWAYS_INLINE bool Typed(double Below, double& Top, const TOp& Op) {
+KX_ALWAYS_INLINE bool Typed(const double* Below, double& Top, const TOp& Op) {
   constexpr uint8_t Code = OperatorAt[Index];
   constexpr bool leftFloat = Kinds == KindsFF || Kinds == KindsFI;
   constexpr bool rightFloat = Kinds == KindsFF || Kinds == KindsIF;
-  const double leftBits = Source == SourceStack ? Below : Top;
+  const double leftBits = Source == SourceStack ? Below[-1] : Top;
   double rightBits;
   if (Source == SourceStack) {
     rightBits = Top;
@@ -122,8 +122,10 @@ inline bool CallForm(const TOp& Op, const double* Arguments, int Count, double& 
 
 }  // namespace pure
 
-#if defined(__GNUC__) && defined(__OPTIMIZE__)
-#define KX_PURE_RUN 1  // the optimised loop; elsewhere callers go the general way
+// With GNU C++ (labels as values); elsewhere callers go the general way. Unoptimised
+// builds run it too (it is no recursion's frame), so the sanitizers see it.
+#if defined(__GNUC__)
+#define KX_PURE_RUN 1
 #define KX_UNLIKELY(Condition) __builtin_expect(!!(Condition), 0)
 // GNU C++ lays a label out as its attribute says (the ends would go to the cold part
 // otherwise, as each is one of many labels); clang takes no attributes on labels.
@@ -153,7 +155,7 @@ int16_t RunPure(TArgs... Args) noexcept {
       &&abandon, &&abandon, &&OpPushValue, &&OpPushOwn, &&abandon, &&abandon,
       &&OpCallNumeric, &&OpNegateFloat, &&OpNegateInteger, KX_TYPED_BINARIES(KX_PURE_LABEL)
       &&EndFloat, &&EndInteger, &&EndBoolean, &&FirstPushValue, &&FirstPushOwn,
-      &&PushOwnFloat, &&LeastOfTwo, &&GreatestOfTwo, &&FirstPushOwnFloat};
+      &&PushOwnFloat, &&LeastOfTwo, &&GreatestOfTwo, &&FirstPushOwnFloat, &&CallOfOne};
 #undef KX_PURE_LABEL
   if (KX_UNLIKELY(entry != (Calls ? TPureEntry::Calls : TPureEntry::Leaf))) {
     if constexpr (!Calls) {
@@ -204,10 +206,22 @@ OpCallNumeric:
     below -= count - 1;
     for (int i = 0; i < count; ++i)
       if (KX_UNLIKELY(!IsFiniteValue(below[i]))) goto abandon;
-    if (KX_UNLIKELY(!pure::CallForm(*op, below, count, top))) goto abandon;
+    double result;  // apart from top, which then stays in a register
+    if (KX_UNLIKELY(!pure::CallForm(*op, below, count, result))) goto abandon;
+    top = result;
     KX_PURE_NEXT
   }
   goto abandon;  // not reached: Enter sends such programs on
+CallOfOne:
+  if constexpr (Calls) {
+    if (KX_UNLIKELY(!IsFiniteValue(top))) goto abandon;
+    *below = top;
+    double result;
+    if (KX_UNLIKELY(!pure::CallForm(*op, below, 1, result))) goto abandon;
+    top = result;
+    KX_PURE_NEXT
+  }
+  goto abandon;
 LeastOfTwo:
   // As the built-in: the first unless the second is less (greater), of finite arguments
   // (an infinity would drop out unseen).
@@ -232,7 +246,7 @@ OpNegateInteger:
     constexpr int source = code / (4 * TypedOperatorCount);                                   \
     constexpr int kinds = (code / TypedOperatorCount) % 4;                                    \
     constexpr int index = code % TypedOperatorCount;                                          \
-    if (KX_UNLIKELY((!pure::Typed<source, kinds, index>(below[-1], top, *op)))) goto abandon; \
+    if (KX_UNLIKELY((!pure::Typed<source, kinds, index>(below, top, *op)))) goto abandon;     \
     if (source == SourceStack) --below;                                                       \
   }                                                                                           \
   KX_PURE_NEXT
