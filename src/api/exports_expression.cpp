@@ -117,8 +117,8 @@ int16_t ReadResult(int32_t Handle, TOut* Result) noexcept {
                                    static_cast<uint8_t>(Wanted));
 }
 
-// Both loops publish their code addresses the first time they cannot run: here, at load,
-// with no handle (slot -1), so that every lowering finds them.
+// Both loops publish their code addresses whenever they cannot run: here, at load, with no
+// handle (slot -1), so that every lowering finds them.
 const bool LoopsPublished = [] {
   kx::RunPure<TReaderShell, false>(-1, static_cast<void*>(nullptr), kx::NoType);
   kx::RunPure<TReaderShell, true>(-1, static_cast<void*>(nullptr), kx::NoType,

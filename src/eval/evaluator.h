@@ -174,6 +174,7 @@ class TCustomEvaluator {
   }
   // Slots for a pure run (RunPure), EvaluationStackSize of them.
   double* PureSlots() { return PureStack; }
+  // Calls, for a pure program with numeric calls that leaves a scalar of Type; else None.
   TPureEntry PureCallsFor(uint8_t Type) const {
     return PureResult == (Type | PureWithCalls) ? TPureEntry::Calls : TPureEntry::None;
   }

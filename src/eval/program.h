@@ -125,28 +125,27 @@ struct TProgram {
   bool Pure = false;
 };
 
-
 // What a pure run is given to run: a pure program without numeric calls, one with them,
 // or none.
 enum class TPureEntry : uint8_t { Leaf, Calls, None };
 // TCustomEvaluator's note of a pure program with numeric calls: its result type with this.
 constexpr uint8_t PureWithCalls = 0x80;
-// The code addresses of RunPure's two loops (without and with numeric calls), by operation
-// code, then the ends of a Float, an Integer and a Boolean result, then the variants
-// below; null until the loop has published them, and a program lowered before then does
-// not run pure.
+// The code addresses of RunPure's two loops (without and with numeric calls): one per
+// operation code, then the ends of a Float, an Integer and a Boolean result, then the
+// variants below. Null until the loop has published them; a program lowered before then
+// does not run pure.
+extern std::atomic<const void* const*> PureRunLabels[2];
 constexpr int PureLabelCount = OpCodeCount + 3 + 7;
-// ... and then the first operation's push (nothing under it to move down) of a constant or
-// of any bound record, and the push of a bound Float.
+// The first operation's push (nothing under it to move down) of a constant, of any bound
+// record and of a bound Float; the push of a bound Float; the least and the greatest of
+// two (numeric calls that RunPure computes itself); a numeric call of one argument.
 constexpr int PureFirstPushValue = OpCodeCount + 3;
 constexpr int PureFirstPushOwn = OpCodeCount + 4;
 constexpr int PurePushOwnFloat = OpCodeCount + 5;
-// ... and the least and the greatest of two (numeric calls that RunPure computes itself).
 constexpr int PureLeastOfTwo = OpCodeCount + 6;
 constexpr int PureGreatestOfTwo = OpCodeCount + 7;
 constexpr int PureFirstPushOwnFloat = OpCodeCount + 8;
-constexpr int PureCallOfOne = OpCodeCount + 9;  // a numeric call of one argument
-extern std::atomic<const void* const*> PureRunLabels[2];
+constexpr int PureCallOfOne = OpCodeCount + 9;
 
 // The first operation of the typed binaries, and the one for an operator, kinds and source.
 constexpr uint8_t FirstTyped = OpNegateInteger + 1;
