@@ -2,7 +2,9 @@
 # Instructions per evaluation under callgrind, for `a*b+c` and `a < b`: the whole loop of
 # each engine (a new row of a, b, c every evaluation, as in the benchmark), and for Kexla
 # also what runs inside the exported call; kexla_ptr_hostmodes is the pointer path while
-# the host rounds upward (the floating-point environment is switched on every call). Needs valgrind and a benchmark build
+# the host rounds upward (the floating-point environment is switched on every call); then
+# the benchmark's other formulas for Kexla's pointer path, muparser and ExprTk. Needs
+# valgrind and a benchmark build
 # (scripts/bench.sh makes build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,4 +28,17 @@ for formula in "a*b+c" "a < b"; do
     [ -z "$loop" ] && loop="-"
     echo "| \`$formula\` | $engine | $loop | $inside |"
   done
+done
+echo
+echo "| formula | kexla_ptr (loop) | kexla_ptr inside the exported call | muparser (loop) | exprtk (loop) |"
+echo "|---|---:|---:|---:|---:|"
+for formula in "(a+b)*(a-b)/(c+1)" "1+a*(2+a*(3+a*(4+a*5)))" "a/b + b/c + c/a + a*b*c" \
+               "max(a,b)+min(b,c)" "sin(a)*cos(b)+sqrt(c)"; do
+  row="| \`$formula\`"
+  row="$row | $(count kexla_ptr "$formula" '*Loop*') | $(count kexla_ptr "$formula" KXGETFLOATRESULT)"
+  for engine in muparser exprtk; do
+    loop=$(count "$engine" "$formula" '*Loop*')
+    row="$row | ${loop:--}"
+  done
+  echo "$row |"
 done

@@ -37,8 +37,11 @@ extern std::atomic<int32_t> HandleSlotTotal;
 // the low 16 bits of Handle are read, as a signed slot number. Inline: every export
 // that takes a handle starts here.
 inline TSession* FindHandle(int32_t Handle) {
-  const int32_t slot = static_cast<int16_t>(static_cast<uint32_t>(Handle) & 0xFFFFu);
-  if (slot < 0 || slot >= HandleSlotTotal.load(std::memory_order_acquire)) return nullptr;
+  // A negative slot number becomes one beyond any count: one compare tests both ends.
+  const uint32_t slot = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(
+      static_cast<uint32_t>(Handle) & 0xFFFFu)));
+  if (slot >= static_cast<uint32_t>(HandleSlotTotal.load(std::memory_order_acquire)))
+    return nullptr;
   return HandleChunks[slot / HandleChunkSlots]
       .load(std::memory_order_acquire)
       ->Slots[slot % HandleChunkSlots]

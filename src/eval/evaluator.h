@@ -164,6 +164,20 @@ class TCustomEvaluator {
   void Prepare() {
     if (!ProgramReady) Lower();
   }
+  // The program's first operation and how RunPure can run it when it is pure and leaves
+  // a scalar of Type (TProgram::Pure); None when not lowered yet, or another program.
+  // Whoever runs it must know the list is not running (the owner's busy count, say).
+  TPureEntry PureProgramFor(uint8_t Type, const TOp*& First) const {
+    First = PureOps;
+    if (PureResult == Type) return TPureEntry::Leaf;
+    return PureCallsFor(Type);
+  }
+  // Slots for a pure run (RunPure), EvaluationStackSize of them.
+  double* PureSlots() { return PureStack; }
+  // Calls, for a pure program with numeric calls that leaves a scalar of Type; else None.
+  TPureEntry PureCallsFor(uint8_t Type) const {
+    return PureResult == (Type | PureWithCalls) ? TPureEntry::Calls : TPureEntry::None;
+  }
   // Runs the list as Execute does and hands out the result's type and payload bits; a
   // result that owns text is released. For the typed result readers; inline, as they are
   // the path hosts evaluate through.
@@ -195,10 +209,13 @@ class TCustomEvaluator {
   // Lowers the list into the program, binding variables to the records their get hooks
   // offer (lowering.cpp).
   void Lower();
-  bool NumericCallOf(const TInstruction& Call);
-  // A call on doubles (OpCallNumeric) into Value (not yet counted on the stack); the
-  // calling convention where the form gives up.
-  void CallNumeric(const TOp& Op, TExprValue& Value);
+  void FinishLowering(bool OneValue);  // the notes of a pure program
+  int InlineNumericArguments(const TInstruction& Call, int Below, std::vector<TOp>& Ops,
+                             int& MaxDepth);
+  // A call on doubles (OpCallNumeric) on the top Op.Count entries of the StackDepth that
+  // hold its arguments, which it replaces with the result; the calling convention where
+  // the form gives up.
+  void CallNumeric(const TOp& Op, int StackDepth);
   // Runs the program; the result is the scalar returned (one that owns no text, of a
   // formula without assignment), or else (Type ResultInEntry) stack entry 0 holds it
   // (NoValue when nothing was produced) for the caller to take over. The stack counts
@@ -222,15 +239,21 @@ class TCustomEvaluator {
   const TVariableHook& SetHook(uint8_t Selector) const;
 
   void Append(std::unique_ptr<TInstruction> Op);
-  void ListChanged() { ProgramReady = false; }
+  void ListChanged() {
+    ProgramReady = false;
+    PureResult = NoType;
+  }
 
   std::vector<std::unique_ptr<TInstruction>> Instructions;
   std::unique_ptr<TProgram> Program;
   bool ProgramReady = false;  // Program follows the list and the get hooks
+  uint8_t PureResult = NoType;  // a pure program's scalar result type (| PureWithCalls)
+  const TOp* PureOps = nullptr;  // ... and its operations
   bool Running = false;
   uint8_t Depth = 0;
   const TOp* Resume = nullptr;  // Run: the operation a call returns to
   TStackEntry Stack[EvaluationStackSize];
+  double PureStack[EvaluationStackSize];
   TExprValue& Entry(int Index) { return Stack[Index].Value; }
   TExprValue Arguments[MaxArguments];
   TVariableRef Target;

@@ -18,7 +18,7 @@ bool GeneralRulesOnly = false;
 
 namespace {
 
-constexpr uint8_t Unsure = 0xFF;
+constexpr uint8_t Unsure = NoType;
 constexpr uint8_t IntegerType = static_cast<uint8_t>(TValueType::Integer);
 constexpr uint8_t FloatType = static_cast<uint8_t>(TValueType::Float);
 
@@ -50,37 +50,106 @@ int KindsOf(uint8_t Left, uint8_t Right) {
 
 }  // namespace
 
-// A call that can run on doubles: a built-in with a numeric form, a Float result, and
-// arguments that are each one Float constant or one bound Float variable. Only arguments
-// of one push are lowered here: lowering nested calls would recurse once per level, and a
-// formula at the nesting limit must compile on a small thread stack.
-bool TCustomEvaluator::NumericCallOf(const TInstruction& Call) {
-  if (Call.Type != TValueType::Float || NumericFormOf(Call.Proc) == nullptr) return false;
-  if (Call.Arguments == nullptr || Call.Arguments->Count() == 0) return false;
-  for (int i = 0; i < Call.Arguments->Count(); ++i) {
+// A call that can run on doubles: a built-in with a numeric form and a Float result, whose
+// arguments are each a pure list (no call in it, no assignment) sure to leave a Float and
+// reading through this list's hooks. Their operations are appended to Ops, to leave the
+// arguments on the stack for the call, and the count is returned; 0, with nothing
+// appended, where the call keeps its calling convention. Only lists without calls are
+// lowered here: lowering nested calls would recurse once per level, and a formula at the
+// nesting limit must compile on a small thread stack. Below is the entries under the call;
+// MaxDepth grows to what the arguments hold.
+int TCustomEvaluator::InlineNumericArguments(const TInstruction& Call, int Below,
+                                             std::vector<TOp>& Ops, int& MaxDepth) {
+  if (Call.Type != TValueType::Float || NumericFormOf(Call.Proc) == nullptr) return 0;
+  if (Call.Arguments == nullptr || Call.Arguments->Count() == 0) return 0;
+  const int count = Call.Arguments->Count();
+  if (count > MaxArguments) return 0;
+  int most = MaxDepth;
+  for (int i = 0; i < count; ++i) {
     TCustomEvaluator& argument = Call.Arguments->Item(i);
-    if (argument.HasAssignment) return false;
-    if (argument.Instructions.size() != 1) return false;
-    const TOpcode read = argument.Instructions[0]->Opcode;
-    if (read != opPushConst && read != opPushVar) return false;
-    if (!argument.ProgramReady) argument.Lower();  // one push: no call to lower below it
-    const std::vector<TOp>& ops = argument.Program->Ops;
-    if (ops.size() != 2) return false;
-    const TOp& first = ops[0];
-    const bool floatRead = (first.Code == OpPushValue && first.Value.Type == FloatType) ||
-                           (first.Code == OpPushOwn && first.Type == FloatType);
-    if (!floatRead) return false;
+    if (argument.HasAssignment || argument.Running) return 0;
+    if (argument.OnGetVariable != OnGetVariable ||
+        argument.OnGetBracketVariable != OnGetBracketVariable)
+      return 0;  // it would read its variables otherwise than this list
+    for (const auto& instruction : argument.Instructions)
+      if (instruction->Opcode == opCall) return 0;
+    if (!argument.ProgramReady) argument.Lower();  // no call in it: no deeper lowering
+    const TProgram& program = *argument.Program;
+    if (!program.Pure || program.ResultType != FloatType) return 0;
+    if (Below + i + program.MaxDepth > EvaluationStackSize) return 0;
+    if (Below + i + program.MaxDepth > most) most = Below + i + program.MaxDepth;
+  }
+  for (int i = 0; i < count; ++i) {
+    const std::vector<TOp>& ops = Call.Arguments->Item(i).Program->Ops;
+    Ops.insert(Ops.end(), ops.begin(), ops.end() - 1);  // all but its OpEnd
+  }
+  MaxDepth = most;
+  return count;
+}
+
+namespace {
+
+// An operation RunPure can run: it reads only constants and bound records of number-like
+// types and computes on numbers. Constants are finite, so that the pure run only has
+// to test what it computes.
+bool PureOperation(const TOp& Op) {
+  switch (Op.Code) {
+    case OpEnd: case OpNegateFloat: case OpNegateInteger: case OpCallNumeric:
+      return true;
+    case OpGeneral: case OpPushVariable: case OpCall:
+      return false;
+    case OpPushValue:
+      return Op.Value.Type != FloatType || IsFiniteValue(Op.Number);
+    case OpPushOwn:
+      return Op.Type != static_cast<uint8_t>(TValueType::ANY);  // its record changes type
+    default:  // the typed binaries
+      return Op.Source != SourceConstant || IsFiniteValue(Op.Number);
+  }
+}
+
+// A numeric call that RunPure computes itself: the least or greatest of two.
+bool InlineExtreme(const TOp& Op) {
+  return Op.Code == OpCallNumeric && Op.Count == 2 && Op.Kind != TNumericKind::Other;
+}
+
+// Where RunPure runs each operation, from its published table; false, with nothing
+// filled in, for a result of another type (or while there is no table).
+bool PureLabelsFor(TProgram& Program, const void* const* Labels) {
+  int end;
+  switch (static_cast<TValueType>(Program.ResultType)) {
+    case TValueType::Float: end = OpCodeCount; break;
+    case TValueType::Integer: end = OpCodeCount + 1; break;
+    case TValueType::Boolean: end = OpCodeCount + 2; break;
+    default: return false;
+  }
+  if (Labels == nullptr) return false;
+  for (TOp& op : Program.Ops) {
+    int label = op.Code == OpEnd ? end : op.Code;
+    if (op.Code == OpPushOwn && op.Type == FloatType) label = PurePushOwnFloat;
+    if (&op == &Program.Ops[0] && op.Code == OpPushValue) label = PureFirstPushValue;
+    if (&op == &Program.Ops[0] && op.Code == OpPushOwn)
+      label = op.Type == FloatType ? PureFirstPushOwnFloat : PureFirstPushOwn;
+    if (op.Code == OpCallNumeric && op.Count == 1) label = PureCallOfOne;
+    if (InlineExtreme(op))
+      label = op.Kind == TNumericKind::Least ? PureLeastOfTwo : PureGreatestOfTwo;
+    op.PureLabel = Labels[label];
   }
   return true;
 }
+
+}  // namespace
+
+std::atomic<const void* const*> PureRunLabels[2] = {{nullptr}, {nullptr}};
 
 void TCustomEvaluator::Lower() {
   auto program = std::make_unique<TProgram>();
   std::vector<TOp>& ops = program->Ops;
   ops.reserve(Instructions.size() + 1);
   uint8_t types[EvaluationStackSize];
-  std::size_t starts[EvaluationStackSize];  // where the operations that leave each entry begin
+  // Where the operations that leave each entry begin (a program has far fewer than 2^32).
+  uint32_t starts[EvaluationStackSize];
   int depth = 0;
+  int maxDepth = 0;
   bool depthKnown = true;
   bool lastIsOperand = false;  // the last operation pushes a number a binary can take in
   for (const auto& instruction : Instructions) {
@@ -101,6 +170,7 @@ void TCustomEvaluator::Lower() {
           break;
         }
         uint8_t type = Unsure;
+        std::size_t start = ops.size();
         if (in.Opcode == opPushConst) {
           type = in.Constant.Type;
           if (IsScalar(type)) {
@@ -119,12 +189,16 @@ void TCustomEvaluator::Lower() {
           op.Code = op.Storage != nullptr && IsScalar(type) ? OpPushOwn : OpPushVariable;
           lastIsOperand = op.Code == OpPushOwn && IsNumber(type);
         } else {
-          op.Code = NumericCallOf(in) ? OpCallNumeric : OpCall;
-          op.Form = op.Code == OpCallNumeric ? NumericFormOf(in.Proc) : nullptr;
+          start = ops.size();
+          op.Count = static_cast<uint8_t>(InlineNumericArguments(in, depth, ops, maxDepth));
+          op.Code = op.Count > 0 ? OpCallNumeric : OpCall;
+          op.Form = op.Count > 0 ? NumericFormOf(in.Proc) : nullptr;
+          op.Kind = op.Count > 0 ? NumericKindOf(in.Proc) : TNumericKind::Other;
           if (in.Type != TValueType::ANY) type = static_cast<uint8_t>(in.Type);
         }
-        starts[depth] = ops.size();
+        starts[depth] = static_cast<uint32_t>(start);
         types[depth++] = type;
+        if (depth > maxDepth) maxDepth = depth;
         break;
       }
       case opBinary: {
@@ -146,8 +220,7 @@ void TCustomEvaluator::Lower() {
         if (previousIsOperand) {
           // The push right before is the right operand: taken straight from the constant
           // or the record, it never needs a stack entry.
-          const TOp push = ops.back();
-          ops.pop_back();
+          const TOp& push = ops.back();
           op.Instruction = push.Instruction;
           op.Storage = push.Storage;
           op.Value = push.Value;
@@ -155,19 +228,20 @@ void TCustomEvaluator::Lower() {
           op.Integer = push.Integer;
           op.Type = push.Type;
           op.Source = push.Code == OpPushValue ? SourceConstant : SourceOwn;
+          ops.pop_back();
         } else if ((in.Code == OpAdd || in.Code == OpMultiply) && rightStart == leftStart + 1 &&
                    ops[leftStart].Code == OpPushValue) {
           // A constant on the left of + or * (1 + a*b): the operands change places, so the
           // constant joins the operation and never takes a stack entry. Both operators
           // commute on Integer and Float operands, faults included, and a constant reads
           // nothing, so what the right operand reads or calls keeps its order.
-          const TOp push = ops[leftStart];
-          ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(leftStart));
+          const TOp& push = ops[leftStart];
           op.Instruction = push.Instruction;
           op.Value = push.Value;
           op.Number = push.Number;
           op.Integer = push.Integer;
           op.Source = SourceConstant;
+          ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(leftStart));
           op.Code = static_cast<TOpCode>(TypedOp(op.Source, KindsOf(right, left), index));
           break;
         }
@@ -193,10 +267,29 @@ void TCustomEvaluator::Lower() {
     }
     ops.push_back(op);
   }
-  TOp end;
-  ops.push_back(end);
+  ops.emplace_back();  // OpEnd
+  program->MaxDepth = static_cast<uint8_t>(maxDepth);
+  const bool oneValue = depthKnown && depth == 1 && !HasAssignment;
+  if (oneValue) program->ResultType = types[0];
   Program = std::move(program);
+  FinishLowering(oneValue);
+}
+
+// Out of Lower's frame, which a lowering deep in nested calls stacks on the runs of all
+// the calls around it.
+__attribute__((noinline)) void TCustomEvaluator::FinishLowering(bool OneValue) {
+  Program->Pure = OneValue;
+  for (const TOp& each : Program->Ops) Program->Pure = Program->Pure && PureOperation(each);
   ProgramReady = true;
+  bool calls = false;
+  for (const TOp& each : Program->Ops)
+    calls = calls || (each.Code == OpCallNumeric && !InlineExtreme(each));
+  const void* const* labels = PureRunLabels[calls].load(std::memory_order_relaxed);
+  const bool pureScalar = Program->Pure && PureLabelsFor(*Program, labels);
+  PureResult = !pureScalar ? NoType
+               : calls     ? static_cast<uint8_t>(Program->ResultType | PureWithCalls)
+                           : Program->ResultType;
+  PureOps = pureScalar ? Program->Ops.data() : nullptr;
 }
 
 }  // namespace kx

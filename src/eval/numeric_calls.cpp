@@ -8,27 +8,44 @@ namespace kx {
 
 namespace {
 
-std::vector<std::pair<TFunctionProc, TNumericForm>>& Forms() {
-  static std::vector<std::pair<TFunctionProc, TNumericForm>> forms;
+struct TFormEntry {
+  TFunctionProc Proc;
+  TNumericForm Form;
+  TNumericKind Kind;
+};
+
+std::vector<TFormEntry>& Forms() {
+  static std::vector<TFormEntry> forms;
   return forms;
+}
+
+const TFormEntry* EntryOf(TFunctionProc Proc) {
+  for (const auto& entry : Forms())
+    if (entry.Proc == Proc) return &entry;
+  return nullptr;
 }
 
 }  // namespace
 
-void RegisterNumericForm(TFunctionProc Proc, TNumericForm Form) {
+void RegisterNumericForm(TFunctionProc Proc, TNumericForm Form, TNumericKind Kind) {
   for (auto& entry : Forms()) {
-    if (entry.first == Proc) {
-      entry.second = Form;
+    if (entry.Proc == Proc) {
+      entry.Form = Form;
+      entry.Kind = Kind;
       return;
     }
   }
-  Forms().emplace_back(Proc, Form);
+  Forms().push_back({Proc, Form, Kind});
 }
 
 TNumericForm NumericFormOf(TFunctionProc Proc) {
-  for (const auto& entry : Forms())
-    if (entry.first == Proc) return entry.second;
-  return nullptr;
+  const TFormEntry* entry = EntryOf(Proc);
+  return entry == nullptr ? nullptr : entry->Form;
+}
+
+TNumericKind NumericKindOf(TFunctionProc Proc) {
+  const TFormEntry* entry = EntryOf(Proc);
+  return entry == nullptr ? TNumericKind::Other : entry->Kind;
 }
 
 }  // namespace kx

@@ -3,6 +3,7 @@
 // while it runs. The run loop (run.cpp) executes it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -35,7 +36,7 @@ enum TOpCode : uint8_t {
   OpPushOwn,         // a scalar variable read from its bound record
   OpPushVariable,    // a variable through its get hook (or a bound record that owns text)
   OpCall,            // a function by the calling convention
-  OpCallNumeric,     // a built-in on doubles, its arguments Float constants or bound records
+  OpCallNumeric,     // a built-in on doubles, its Count arguments the top Float entries
   OpNegateFloat,     // times -1.0, in place
   OpNegateInteger,   // wrapping, in place
 #define KX_TYPED_ENUM(Kind, Source, Operator) Op##Source##Kind##Operator,
@@ -55,13 +56,18 @@ struct TOp {
   uint8_t Operator = 0;      // typed binaries: the operator code, for the general rules
   TOperandSource Source = SourceStack;
   uint8_t Type = 0;          // a variable's declared type
+  uint8_t Count = 0;         // OpCallNumeric: how many entries it takes
+  TNumericKind Kind = TNumericKind::Other;  // ... and what its form computes
+  TExprValue Value;          // OpPushValue, and a typed operation's constant operand
+  int32_t Integer = 0;       // ... that constant as an Integer
   const TInstruction* Instruction = nullptr;  // the instruction it stands for
   const TExprValue* Storage = nullptr;        // a variable's bound record, or null
-  TExprValue Value;          // OpPushValue, and a typed operation's constant operand
-  double Number = 0;         // ... that constant as a double
-  int32_t Integer = 0;       // ... and as an Integer
+  double Number = 0;         // ... the constant as a double
   TNumericForm Form = nullptr;  // OpCallNumeric
+  const void* PureLabel = nullptr;  // a pure program's: where RunPure runs this operation
 };
+// Value's payload on an 8-byte boundary (six bytes before it), and the whole in 64 bytes.
+static_assert(sizeof(TOp) == 64, "one operation per cache line");
 
 // One stack entry: the record placed so that its payload is 8-byte aligned, which keeps
 // the run loop's loads and stores of payloads whole.
@@ -99,9 +105,47 @@ inline bool HoldsText(const TScalar& S) {
   return (S.Type() | 2) == 6;
 }
 
+// No value type: a type that is not sure.
+constexpr uint8_t NoType = 0xFF;
+
+// Layout: Ops in run order, each naming the instruction it stands for (the general rules
+// and the calling convention run from there). A numeric call's arguments are lowered
+// inline, before the OpCallNumeric that takes them from the stack; its Instruction (and
+// that instruction's argument lists) is what runs when the form gives up.
 struct TProgram {
   std::vector<TOp> Ops;  // ends with OpEnd
+  // The type the program surely leaves (one value, no assignment), or NoType.
+  uint8_t ResultType = NoType;
+  // The most entries the program holds at once, counting every push.
+  uint8_t MaxDepth = 0;
+  // Every operation reads only constants and bound records and computes on numbers
+  // (pushes of scalars, typed operations, negations, numeric calls): a run calls no hook
+  // and changes nothing outside its stack until it ends, so it may be abandoned at any
+  // point and run again by the general path. RunPure (pure_run.h) runs such programs.
+  bool Pure = false;
 };
+
+// What a pure run is given to run: a pure program without numeric calls, one with them,
+// or none.
+enum class TPureEntry : uint8_t { Leaf, Calls, None };
+// TCustomEvaluator's note of a pure program with numeric calls: its result type with this.
+constexpr uint8_t PureWithCalls = 0x80;
+// The code addresses of RunPure's two loops (without and with numeric calls): one per
+// operation code, then the ends of a Float, an Integer and a Boolean result, then the
+// variants below. Null until the loop has published them; a program lowered before then
+// does not run pure.
+extern std::atomic<const void* const*> PureRunLabels[2];
+constexpr int PureLabelCount = OpCodeCount + 3 + 7;
+// The first operation's push (nothing under it to move down) of a constant, of any bound
+// record and of a bound Float; the push of a bound Float; the least and the greatest of
+// two (numeric calls that RunPure computes itself); a numeric call of one argument.
+constexpr int PureFirstPushValue = OpCodeCount + 3;
+constexpr int PureFirstPushOwn = OpCodeCount + 4;
+constexpr int PurePushOwnFloat = OpCodeCount + 5;
+constexpr int PureLeastOfTwo = OpCodeCount + 6;
+constexpr int PureGreatestOfTwo = OpCodeCount + 7;
+constexpr int PureFirstPushOwnFloat = OpCodeCount + 8;
+constexpr int PureCallOfOne = OpCodeCount + 9;
 
 // The first operation of the typed binaries, and the one for an operator, kinds and source.
 constexpr uint8_t FirstTyped = OpNegateInteger + 1;

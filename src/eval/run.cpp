@@ -160,30 +160,22 @@ void TCustomEvaluator::RunBinarySlowly(const TOp& Op, int StackDepth) {
   left = value;
 }
 
-void TCustomEvaluator::CallNumeric(const TOp& Op, TExprValue& Value) {
-  const TParamlist& arguments = *Op.Instruction->Arguments;
+// Out of Run's frame (its arguments' array would join it), which nested calls stack up.
+__attribute__((noinline)) void TCustomEvaluator::CallNumeric(const TOp& Op, int StackDepth) {
+  const int count = Op.Count;
+  const int first = StackDepth - count;
   double values[MaxArguments];
-  const int count = arguments.Count();
-  for (int i = 0; i < count; ++i) {
-    // Checked again here: an argument's hooks may have changed since the lowering.
-    const TCustomEvaluator& argument = arguments.Item(i);
-    const TOp& read = argument.Program->Ops[0];
-    if (argument.ProgramReady && read.Code == OpPushValue && read.Value.Type == FloatType) {
-      values[i] = read.Number;
-    } else if (argument.ProgramReady && read.Code == OpPushOwn && read.Type == FloatType &&
-               read.Storage->Type == FloatType) {
-      values[i] = FloatOf(*read.Storage);
-    } else {
-      CallFunction(*Op.Instruction, Value);  // the general read reports what became of it
-      return;
-    }
-  }
+  for (int i = 0; i < count; ++i) values[i] = FloatOf(Entry(first + i));  // Float: sure types
+  Depth = static_cast<uint8_t>(first);  // numbers: nothing of theirs to release
   double result;
   if (Op.Form(values, count, result)) {
-    SetFloat(Value, result);
+    SetFloat(Entry(first), result);
   } else {
-    CallFunction(*Op.Instruction, Value);  // reads the same values again: nothing calls out
+    // The calling convention evaluates the argument lists again: they are pure, so they
+    // read the same values and call nothing.
+    CallFunction(*Op.Instruction, Entry(first));
   }
+  Depth = static_cast<uint8_t>(first + 1);
 }
 
 // Each operation ends by going to the next one. With GNU C++ every operation has its own
@@ -272,8 +264,8 @@ read_variable:
   KX_NEXT
   KX_OPERATION(OpCallNumeric)
   KX_SETTLE
-  CallNumeric(*op, stack[depth].Value);
-  KX_RELOAD_PUSHED
+  CallNumeric(*op, depth);
+  KX_RELOAD
   KX_NEXT
   KX_OPERATION(OpNegateFloat) {
     const double x = top.Float() * -1.0;

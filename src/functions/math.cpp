@@ -449,8 +449,8 @@ void RegisterMathFunctions() {
   RegisterNumericForm(&FloatOfFloat<Ln>, &NumericOfFloat<Ln>);
   RegisterNumericForm(&FloatOfFloat<Sin>, &NumericOfFloat<Sin>);
   RegisterNumericForm(&FloatOfFloat<Cos>, &NumericOfFloat<Cos>);
-  RegisterNumericForm(&ExtremeProc<true>, &NumericExtreme<true>);
-  RegisterNumericForm(&ExtremeProc<false>, &NumericExtreme<false>);
+  RegisterNumericForm(&ExtremeProc<true>, &NumericExtreme<true>, TNumericKind::Least);
+  RegisterNumericForm(&ExtremeProc<false>, &NumericExtreme<false>, TNumericKind::Greatest);
   RegisterNumericForm(&SumProc, &NumericFold<Plus, 0>);
   DefineFloatConstant("pi", 3.141592653589793);
   DefineFloatConstant("e", 2.718281828459045);

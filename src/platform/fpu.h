@@ -46,13 +46,33 @@ inline int PendingFloatFaults() { return std::fetestexcept(FloatFaultFlags); }
 #define KX_X87_SSE 1
 #endif
 
+#if defined(KX_X87_SSE)
+// Masks (bits 0-5), precision (8-9) and rounding (10-11) as the default 0x037F has them.
+inline bool IsLibraryControl(uint16_t Control) { return (Control & 0x0F3F) == 0x033F; }
+#endif
+
+// True when the host's environment is the library's own, so that TFloatEnvironment would
+// switch nothing (a path that does no more than it may then run without it): the control
+// word exactly as the library sets it, one compare (another word that TFloatEnvironment
+// would keep makes this false, and the caller goes the general way). Scratch: two bytes
+// of the caller's that the test may overwrite (it needs memory).
+inline bool LibraryEnvironmentInForce(void* Scratch) noexcept {
+#if defined(KX_X87_SSE)
+  uint16_t* const control = static_cast<uint16_t*>(Scratch);
+  __asm__ __volatile__("fnstcw %0" : "=m"(*control));
+  return *control == 0x037F;
+#else
+  (void)Scratch;
+  return false;
+#endif
+}
+
 class TFloatEnvironment {
  public:
   TFloatEnvironment() noexcept {
 #if defined(KX_X87_SSE)
     __asm__ __volatile__("fnstcw %0" : "=m"(HostControl));
-    // Masks (bits 0-5), precision (8-9) and rounding (10-11) as the default 0x037F has them.
-    Switched = (HostControl & 0x0F3F) != 0x033F;
+    Switched = !IsLibraryControl(HostControl);
 #else
     Switched = true;
 #endif
@@ -114,13 +134,37 @@ inline thread_local int FaultsBefore __attribute__((tls_model("initial-exec"))) 
 inline thread_local int FaultsBefore = 0;
 #endif
 
+#if defined(__GNUC__)
+__attribute__((noinline, cold))
+#endif
+inline void RaiseFaultsBeforeNow() noexcept {
+  std::feraiseexcept(FaultsBefore);  // masked in the host's environment: no trap
+  FaultsBefore = 0;
+}
+// What TFloatEnvironment does on the way out when it switched nothing.
+inline void RaiseFaultsBefore() noexcept {
+  if (FaultsBefore != 0) RaiseFaultsBeforeNow();
+}
+// The same for a path that returns Status after it: a tail call, when flags are up.
+template <int16_t Status>
+#if defined(__GNUC__)
+__attribute__((noinline, cold))
+#endif
+int16_t RaiseFaultsBeforeAndReturn() noexcept {
+  RaiseFaultsBeforeNow();
+  return Status;
+}
+template <int16_t Status>
+inline int16_t ReturnRaisingFaultsBefore() noexcept {
+  return FaultsBefore != 0 ? RaiseFaultsBeforeAndReturn<Status>() : Status;
+}
+
 inline TFloatEnvironment::~TFloatEnvironment() {
   if (Switched) {
     FaultsBefore = 0;  // the host's flags come back with its environment
     Leave();
-  } else if (FaultsBefore != 0) {
-    std::feraiseexcept(FaultsBefore);  // masked in the host's environment: no trap
-    FaultsBefore = 0;
+  } else {
+    RaiseFaultsBefore();
   }
 }
 
