@@ -17,7 +17,7 @@ long LiveAllocations();
 
 namespace {
 
-constexpr int16_t Ok = 1, InvalidToken = 8, DomainError = 20,
+constexpr int16_t Ok = 1, InvalidToken = 8, OutOfRange = 19, DomainError = 20, InvalidType = 33,
                   TypeConversionError = 32, InvalidHandle = 50, FormulaTooComplex = 54;
 
 struct THandle {
@@ -345,6 +345,69 @@ TEST(Limits, RegisteringAndUnregisteringLeavesMemoryFlat) {
   ::operator delete(probe);
   if (!counted) GTEST_SKIP() << "allocations are not counted here";
   EXPECT_LE(after - before, 16);
+}
+
+// Host functions that fail while strings are live: each leaves a new library string as
+// its result and then refuses, lies about its type or throws.
+void StringThenRefuse(uint8_t, TExprValue*, TExprValue* Result, int16_t* Status, int32_t) {
+  Result->Type = KX_STRING;
+  Result->Payload.String = KXCREATESTRING("a result the library must release");
+  *Status = 19;
+}
+void StringNotInteger(uint8_t, TExprValue*, TExprValue* Result, int16_t*, int32_t) {
+  Result->Type = KX_STRING;
+  Result->Payload.String = KXCREATESTRING("declared Integer, given a string");
+}
+void StringThenThrow(uint8_t, TExprValue*, TExprValue* Result, int16_t*, int32_t) {
+  Result->Type = KX_STRING;
+  Result->Payload.String = KXCREATESTRING("set before the throw");
+  throw std::bad_alloc();
+}
+
+// A call that fails part way, with text in its arguments, in its result or on the stack,
+// releases all of it: a formula failing so again and again leaves memory flat.
+TEST(Limits, CallsFailingWithStringsLiveLeaveMemoryFlat) {
+  struct TRegistration {
+    int16_t Id;
+    TRegistration(const char* Name, uint8_t Type, const char* Signature, KXFunctionProc Proc)
+        : Id(KXREGISTERFUNCTION(Name, Type, Signature, 0, Proc)) {}
+    ~TRegistration() { KXUNREGISTERFUNCTION(Id); }
+  };
+  const TRegistration refuse("STRREFUSE", KX_STRING, "ss", &StringThenRefuse);
+  const TRegistration liar("STRLIAR", KX_INTEGER, "ss", &StringNotInteger);
+  const TRegistration thrower("STRTHROW", KX_STRING, "ss", &StringThenThrow);
+  THandle h;
+  ASSERT_EQ(KXADDVARIABLE(h.Id, "S", KX_STRING), Ok);
+  ASSERT_EQ(KXADDVARIABLE(h.Id, "X", KX_ANY), Ok);
+  ASSERT_EQ(KXSETSTRINGVARIABLE(h.Id, "S", "some text of the variable"), Ok);
+  ASSERT_EQ(KXSETSTRINGVARIABLE(h.Id, "X", "no number"), Ok);
+  struct TCase { const char* Formula; int16_t Status; };
+  const TCase cases[] = {
+      // The second argument's conversion fails once the first holds a new string.
+      {"MID(UPPER(S), X, 2)", TypeConversionError},
+      {"UPPER(S) + MID(UPPER(S) + 'x', 1, X)", TypeConversionError},
+      {"STRREFUSE(UPPER(S), S + 'tail')", OutOfRange},
+      {"STRLIAR(UPPER(S), S) + 1", InvalidType},
+      {"STRTHROW(UPPER(S), S + 'tail')", FormulaTooComplex},
+      {"S := UPPER(S) + STRREFUSE(S, S)", OutOfRange},
+  };
+  for (const TCase& c : cases) {
+    ASSERT_EQ(KXSETEXPRESSION(h.Id, c.Formula), Ok) << c.Formula;
+    const auto cycle = [&] {
+      char text[256];
+      return KXEVALUATE(h.Id, text, 255);
+    };
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(cycle(), c.Status) << c.Formula;
+    const long before = LiveAllocations();
+    for (int i = 0; i < 1000; ++i)
+      if (cycle() != c.Status) FAIL() << c.Formula;
+    const long after = LiveAllocations();
+    void* volatile probe = ::operator new(16);
+    const bool counted = LiveAllocations() != after;
+    ::operator delete(probe);
+    if (!counted) GTEST_SKIP() << "allocations are not counted here";
+    EXPECT_LE(after - before, 16) << c.Formula;
+  }
 }
 
 }  // namespace

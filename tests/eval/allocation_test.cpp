@@ -32,7 +32,7 @@ void Twice(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
   MakeFloat(*Result, 2 * Args[0].Payload.Float);
 }
 
-void Variable(void*, TCustomEvaluator&, const unsigned char*, intptr_t, TExprValue& Value) {
+void Variable(void*, TCustomEvaluator&, const TVariableRef&, TExprValue& Value) {
   MakeInteger(Value, 5);
 }
 
@@ -64,7 +64,7 @@ TEST(Allocation, NumericRunsAllocateNothing) {
 
 // A numeric formula over variables read straight from their records runs on doubles.
 TExprValue Cell;
-const TExprValue* CellStorage(void*, const unsigned char*, intptr_t) { return &Cell; }
+const TExprValue* CellStorage(void*, const TVariableRef&) { return &Cell; }
 
 TEST(Allocation, FormulasOnBoundVariablesAllocateNothing) {
   MakeFloat(Cell, 0.5);

@@ -88,17 +88,17 @@ constexpr uint8_t BinaryCodes[] = {OpAdd, OpSubtract, OpMultiply, OpDivide, OpPo
 struct TCells {
   TExprValue Left, Right;
   int Calls = 0;
-  const TExprValue* Cell(const unsigned char* Name) {
-    return TPasView(Name).View() == "L" ? &Left : &Right;
+  const TExprValue* Cell(const TVariableRef& Variable) {
+    return Variable.Name.View() == "L" ? &Left : &Right;
   }
-  static void Get(void* Context, TCustomEvaluator&, const unsigned char* Name, intptr_t,
+  static void Get(void* Context, TCustomEvaluator&, const TVariableRef& Variable,
                   TExprValue& Value) {
     auto* cells = static_cast<TCells*>(Context);
     ++cells->Calls;
-    CopyValue(Value, *cells->Cell(Name));
+    CopyValue(Value, *cells->Cell(Variable));
   }
-  static const TExprValue* Storage(void* Context, const unsigned char* Name, intptr_t) {
-    return static_cast<TCells*>(Context)->Cell(Name);
+  static const TExprValue* Storage(void* Context, const TVariableRef& Variable) {
+    return static_cast<TCells*>(Context)->Cell(Variable);
   }
   void Attach(TCustomEvaluator& E, bool Bound) {
     E.OnGetVariable = {&Get, this, Bound ? &Storage : nullptr};
@@ -316,8 +316,7 @@ TEST(EvaluationPaths, StepsFollowChangesToTheList) {
 
   struct TTarget {
     std::string Stored;
-    static void Set(void* Context, TCustomEvaluator&, const unsigned char*, intptr_t,
-                    TExprValue& Value) {
+    static void Set(void* Context, TCustomEvaluator&, const TVariableRef&, TExprValue& Value) {
       static_cast<TTarget*>(Context)->Stored = BytesOf(Value);
     }
   } target;

@@ -41,22 +41,22 @@ struct THost {
   std::string Log;
   intptr_t LastData = 0;
   void Set(const std::string& Name, TOwnedValue Value) { Values[Name] = std::move(Value); }
-  static void Get(void* Context, TCustomEvaluator&, const unsigned char* Name, intptr_t Data,
+  static void Get(void* Context, TCustomEvaluator&, const TVariableRef& Variable,
                   TExprValue& Value) {
     auto* host = static_cast<THost*>(Context);
-    host->LastData = Data;
-    const auto found = host->Values.find(std::string(TPasView(Name).View()));
+    host->LastData = Variable.VarData;
+    const auto found = host->Values.find(std::string(Variable.Name.View()));
     if (found == host->Values.end()) {
       Value.Type = static_cast<uint8_t>(TValueType::NoValue);  // as a host says "unknown"
     } else {
       CopyValue(Value, found->second.Get());
     }
   }
-  static void Store(void* Context, TCustomEvaluator&, const unsigned char* Name, intptr_t Data,
+  static void Store(void* Context, TCustomEvaluator&, const TVariableRef& Variable,
                     TExprValue& Value) {
     auto* host = static_cast<THost*>(Context);
-    host->LastData = Data;
-    host->Log += std::string(TPasView(Name).View()) + "=" + TextOf(Value) + ";";
+    host->LastData = Variable.VarData;
+    host->Log += std::string(Variable.Name.View()) + "=" + TextOf(Value) + ";";
   }
   void Attach(TCustomEvaluator& E) {
     E.OnGetVariable = {&Get, this};
