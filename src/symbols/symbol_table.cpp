@@ -147,14 +147,12 @@ int16_t TSymTab::AddEntry(uint8_t Kind, std::string_view Name, uint16_t Value,
   if (Kind == KindConstant && (constant.Flags & FlagOwnsPayload) != 0 &&
       (TypeOf(constant) == TValueType::String || TypeOf(constant) == TValueType::PChar))
     Work.OwnedStorage = constant.Payload.Pointer;
-  Work.Name = NewPasString(UpperCase(Name));
-  try {
-    Insert();
-  } catch (...) {
-    FreePasString(Work.Name);
-    Work.Name = SharedEmptyString;
-    throw;
-  }
+  // Work only borrows names (a lookup copies a record into it); this one is freed here
+  // should the insert fail.
+  TPasString name(UpperCase(Name));
+  Work.Name = name.Get();
+  Insert();
+  name.Release();  // the table's record owns it now
   ++Counts[Kind];
   return StatusOk;
 }
