@@ -130,6 +130,7 @@ uint8_t TParserBase::ClassifyIdentifier() {
     if (token >= 2) return token;
     TokenType = TValueType::NoValue;
     TokenData = 0;
+    TokenOwn.reset();
   }
   if (OnFindFunction) {
     TFuncdef* routine = nullptr;
