@@ -261,7 +261,7 @@ TEST_F(ParserTest, CallsNestAtMost256Deep) {
   EXPECT_EQ(tooDeep.ErrorPos, 256 * 4 + 4);  // just after the 257th name
 }
 
-TEST_F(ParserTest, BracketedNamesResolveWithTheirBracketsAndSelector1) {
+TEST_F(ParserTest, BracketedNamesResolveWithTheirBracketsAsBracketedVariables) {
   const std::unique_ptr<TCustomEvaluator> list = CompileFormula("[Unit Price]", &Variables);
   ASSERT_EQ(list->InstructionCount(), 1);
   EXPECT_EQ(list->Instruction(0)->Variable.Kind, TVariableKind::Bracketed);

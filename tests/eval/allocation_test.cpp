@@ -46,7 +46,7 @@ TEST(Allocation, NumericRunsAllocateNothing) {
   argument->AddConstant(v);
   args->Add(std::move(argument));
   e.AddCall(&Twice, std::move(args), TValueType::Float);  // TWICE(1.5) + X * 2 ^ 3
-  e.AddVariable(TValueType::Integer, "X", 0, 0);
+  e.AddVariable(TValueType::Integer, "X", 0, false);
   MakeInteger(v, 2);
   e.AddConstant(v);
   MakeInteger(v, 3);
@@ -71,11 +71,11 @@ TEST(Allocation, FormulasOnBoundVariablesAllocateNothing) {
   TCustomEvaluator e;
   e.OnGetVariable = {&Variable, nullptr, &CellStorage};
   TExprValue v;
-  e.AddVariable(TValueType::Float, "A", 0, 0);  // A * 4 - A / 2 > 1
+  e.AddVariable(TValueType::Float, "A", 0, false);  // A * 4 - A / 2 > 1
   MakeInteger(v, 4);
   e.AddConstant(v);
   e.AddOperator(OpMultiply);
-  e.AddVariable(TValueType::Float, "A", 0, 0);
+  e.AddVariable(TValueType::Float, "A", 0, false);
   MakeInteger(v, 2);
   e.AddConstant(v);
   e.AddOperator(OpDivide);
