@@ -410,4 +410,33 @@ TEST(Limits, CallsFailingWithStringsLiveLeaveMemoryFlat) {
   }
 }
 
+// A host's String variable, and a set callback of a C++ host that throws once the value
+// reached it: the text a store converted the value into is released all the same.
+int16_t FindText(const char*, uint8_t* Type, int32_t*, int32_t) {
+  *Type = KX_STRING;
+  return Ok;
+}
+int16_t ThrowOnSet(const char*, const TExprValue*, int32_t, int32_t) {
+  throw std::bad_alloc();
+}
+
+TEST(Limits, StoresIntoAThrowingHostLeaveMemoryFlat) {
+  THandle h;
+  ASSERT_EQ(KXSETVARIABLECALLBACKS(h.Id, FindText, nullptr, ThrowOnSet, 0), Ok);
+  TExprValue letter = {};
+  letter.Type = KX_CHAR;
+  letter.Payload.Char = 'k';
+  const auto cycle = [&] { return KXSETVARIABLEPRIM(h.Id, "HOSTTEXT", &letter); };
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(cycle(), FormulaTooComplex);
+  const long before = LiveAllocations();
+  for (int i = 0; i < 1000; ++i)
+    if (cycle() != FormulaTooComplex) FAIL() << "cycle " << i;
+  const long after = LiveAllocations();
+  void* volatile probe = ::operator new(16);
+  const bool counted = LiveAllocations() != after;
+  ::operator delete(probe);
+  if (!counted) GTEST_SKIP() << "allocations are not counted here";
+  EXPECT_LE(after - before, 16);
+}
+
 }  // namespace

@@ -103,9 +103,11 @@ int16_t TSession::StoreVariable(TSessionVar* const Variable, const char* Name,
   if (type == static_cast<uint8_t>(TValueType::NoValue)) return StatusMissingVariable;
   if (!IsVariableType(type)) return StatusTypeMismatch;
   FitToType(work, static_cast<TValueType>(type));  // a throw leaves the caller's record alone
+  // A conversion's own result, if any, released whichever way the host's callback ends;
+  // the host copied what it keeps.
+  TValueGuard converted(work);
   status = SetVarCallback == nullptr ? StatusMissingVariable
                                      : SetVarCallback(Name, &work, cookie, CallbackData);
-  FreeValue(work);  // a conversion's own result, if any; the host copied what it keeps
   if (status == StatusOk) FreeValue(Value);
   return status;
 }
