@@ -285,6 +285,27 @@ INSTANTIATE_TEST_SUITE_P(Limits, RateSearch, ::testing::Values(
     TRateCase{"IRATE(-3, 5, 1)", DomainError},
     TRateCase{"IRATE(2147483647, -1, 1)", Ok}));
 
+// What Runs calls of Cycle (true for a call that went as it should) left allocated.
+struct TGrowth {
+  long Allocations = 0;
+  int FailedAt = -1;     // the first call that did not go as it should
+  bool Counted = true;   // false under a tool that brings its own allocator: the count
+                         // then stands still, and the tool judges leaks itself
+};
+template <class TCycle>
+TGrowth AllocationGrowth(int Runs, const TCycle& Cycle) {
+  TGrowth growth;
+  const long before = LiveAllocations();
+  for (int i = 0; i < Runs && growth.FailedAt < 0; ++i)
+    if (!Cycle(i)) growth.FailedAt = i;
+  const long after = LiveAllocations();
+  void* volatile probe = ::operator new(16);
+  growth.Counted = LiveAllocations() != after;
+  ::operator delete(probe);
+  growth.Allocations = after - before;
+  return growth;
+}
+
 // Compiling once and evaluating a million times with strings: the live allocations
 // afterwards are those before, give or take the odd lazily made object.
 TEST(Limits, AMillionStringEvaluationsLeaveMemoryFlat) {
@@ -304,18 +325,11 @@ TEST(Limits, AMillionStringEvaluationsLeaveMemoryFlat) {
     return status;
   };
   for (int32_t i = 0; i < 100; ++i) ASSERT_EQ(cycle(i), Ok);
-  const long before = LiveAllocations();
-  for (int32_t i = 0; i < 1000000; ++i)
-    if (cycle(i) != Ok) FAIL() << "cycle " << i;
-  const long after = LiveAllocations();
-  // Under a tool that brings its own allocator the count stands still; the tool then
-  // judges leaks itself.
-  void* volatile probe = ::operator new(16);
-  const bool counted = LiveAllocations() != after;
-  ::operator delete(probe);
-  if (!counted) GTEST_SKIP() << "allocations are not counted here";
-  EXPECT_LE(after - before, 16);
-  EXPECT_GE(after - before, -16);
+  const TGrowth growth = AllocationGrowth(1000000, [&](int32_t I) { return cycle(I) == Ok; });
+  ASSERT_EQ(growth.FailedAt, -1);
+  if (!growth.Counted) GTEST_SKIP() << "allocations are not counted here";
+  EXPECT_LE(growth.Allocations, 16);
+  EXPECT_GE(growth.Allocations, -16);
 }
 
 // Registering and unregistering host functions again and again, while handles live (one
@@ -336,15 +350,11 @@ TEST(Limits, RegisteringAndUnregisteringLeavesMemoryFlat) {
     return KXUNREGISTERFUNCTION(id) == Ok && compiled;
   };
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(cycle());
-  const long before = LiveAllocations();
-  for (int i = 0; i < 5000; ++i)  // host ids run out after about 23,000
-    if (!cycle()) FAIL() << "cycle " << i;
-  const long after = LiveAllocations();
-  void* volatile probe = ::operator new(16);
-  const bool counted = LiveAllocations() != after;
-  ::operator delete(probe);
-  if (!counted) GTEST_SKIP() << "allocations are not counted here";
-  EXPECT_LE(after - before, 16);
+  // Host ids run out after about 23,000.
+  const TGrowth growth = AllocationGrowth(5000, [&](int) { return cycle(); });
+  ASSERT_EQ(growth.FailedAt, -1);
+  if (!growth.Counted) GTEST_SKIP() << "allocations are not counted here";
+  EXPECT_LE(growth.Allocations, 16);
 }
 
 // Host functions that fail while strings are live: each leaves a new library string as
@@ -398,15 +408,10 @@ TEST(Limits, CallsFailingWithStringsLiveLeaveMemoryFlat) {
       return KXEVALUATE(h.Id, text, 255);
     };
     for (int i = 0; i < 10; ++i) ASSERT_EQ(cycle(), c.Status) << c.Formula;
-    const long before = LiveAllocations();
-    for (int i = 0; i < 1000; ++i)
-      if (cycle() != c.Status) FAIL() << c.Formula;
-    const long after = LiveAllocations();
-    void* volatile probe = ::operator new(16);
-    const bool counted = LiveAllocations() != after;
-    ::operator delete(probe);
-    if (!counted) GTEST_SKIP() << "allocations are not counted here";
-    EXPECT_LE(after - before, 16) << c.Formula;
+    const TGrowth growth = AllocationGrowth(1000, [&](int) { return cycle() == c.Status; });
+    ASSERT_EQ(growth.FailedAt, -1) << c.Formula;
+    if (!growth.Counted) GTEST_SKIP() << "allocations are not counted here";
+    EXPECT_LE(growth.Allocations, 16) << c.Formula;
   }
 }
 
@@ -428,15 +433,10 @@ TEST(Limits, StoresIntoAThrowingHostLeaveMemoryFlat) {
   letter.Payload.Char = 'k';
   const auto cycle = [&] { return KXSETVARIABLEPRIM(h.Id, "HOSTTEXT", &letter); };
   for (int i = 0; i < 10; ++i) ASSERT_EQ(cycle(), FormulaTooComplex);
-  const long before = LiveAllocations();
-  for (int i = 0; i < 1000; ++i)
-    if (cycle() != FormulaTooComplex) FAIL() << "cycle " << i;
-  const long after = LiveAllocations();
-  void* volatile probe = ::operator new(16);
-  const bool counted = LiveAllocations() != after;
-  ::operator delete(probe);
-  if (!counted) GTEST_SKIP() << "allocations are not counted here";
-  EXPECT_LE(after - before, 16);
+  const TGrowth growth = AllocationGrowth(1000, [&](int) { return cycle() == FormulaTooComplex; });
+  ASSERT_EQ(growth.FailedAt, -1);
+  if (!growth.Counted) GTEST_SKIP() << "allocations are not counted here";
+  EXPECT_LE(growth.Allocations, 16);
 }
 
 }  // namespace
