@@ -18,8 +18,8 @@ KX_ALWAYS_INLINE void PrepareRecord(TExprValue& Value, TValueType Type) {
 }
 
 // Holds one call's records: the arguments evaluated so far and the result. Whichever way
-// the call ends, the text among those arguments is released and the entries left NoValue;
-// the result is released too unless Keep() hands it on.
+// the call ends, the text among those arguments is released once the function has seen
+// them and the entries left NoValue; the result is released too unless Keep() hands it on.
 class TCallRecords {
  public:
   TCallRecords(TExprValue* ArgumentArray, TExprValue& Result)
@@ -27,10 +27,6 @@ class TCallRecords {
   TCallRecords(const TCallRecords&) = delete;
   TCallRecords& operator=(const TCallRecords&) = delete;
   ~TCallRecords() {
-    ReleaseArguments();
-    if (Held != nullptr) FreeValue(*Held);
-  }
-  void ReleaseArguments() {
     for (int i = 0; i < Evaluated; ++i) {
       if (Arguments[i].Type == static_cast<uint8_t>(TValueType::String) ||
           Arguments[i].Type == static_cast<uint8_t>(TValueType::PChar)) {
@@ -38,7 +34,7 @@ class TCallRecords {
         PrepareRecord(Arguments[i], TValueType::NoValue);
       }
     }
-    Evaluated = 0;
+    if (Held != nullptr) FreeValue(*Held);
   }
   void Keep() { Held = nullptr; }
   int Evaluated = 0;  // arguments [0, Evaluated) hold values
@@ -103,7 +99,6 @@ void TCustomEvaluator::CallFunction(const TInstruction& Op, TExprValue& Value) {
       RunArgument(Op.Arguments->Item(records.Evaluated), Arguments[records.Evaluated]);
     Op.Proc(static_cast<uint8_t>(count), Arguments, &result, &status, UserData);
   }
-  records.ReleaseArguments();  // once the function has seen them
   if (status != StatusOk) throw EKXFunctionError(status);
   // A result of another type than declared is never read as the declared one (a host
   // function may lie); its payload is released as that of its own type.
