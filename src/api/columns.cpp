@@ -143,10 +143,9 @@ std::unique_ptr<TBlockProgram> LowerForColumns(TSession& Session,
     if (!StoresAlways(column)) return nullptr;
   auto resolve = [&](const TVariableRef& Variable) {
     TBlockSource source;
-    const TPasView name(Variable.Name);
-    // Only own variables (the marker name) are read from storage; the host's are asked.
-    if (name.Length() == 0 || name.Chars()[0] != '*' || Variable.VarData == 0) return source;
-    const TSessionVar* variable = reinterpret_cast<const TSessionVar*>(Variable.VarData);
+    // Only own variables are read from storage; the host's are asked.
+    if (Variable.Kind != TVariableKind::Own || Variable.Own == nullptr) return source;
+    TOwnVariable* variable = Variable.Own.get();
     if (variable->Dropped) return source;
     for (const TColumn& column : Columns) {
       if (column.Variable.get() != variable) continue;
@@ -159,7 +158,7 @@ std::unique_ptr<TBlockProgram> LowerForColumns(TSession& Session,
       return source;
     }
     source.Kind = TBlockSource::Record;  // unbound: the same value in every row
-    source.Value = &const_cast<TSessionVar*>(variable)->Value();
+    source.Value = &variable->Value();
     return source;
   };
   return TBlockProgram::Lower(*Session.Evaluator, resolve);

@@ -356,7 +356,11 @@ void TKXParser::EmitOperand(TCustomEvaluator& List, uint8_t TokenCode) {
     case TokenVariable:
       if (TokenType == TValueType::NoValue) RaiseError(StatusUnknownIdentifier);
       if (!IsVariableType(TokenType)) RaiseError(StatusInvalidType);
-      List.AddVariable(TokenType, TokenText, TokenData, 0);
+      if (TokenOwn != nullptr) {
+        List.AddOwnVariable(TokenType, TokenText, TokenOwn);
+      } else {
+        List.AddVariable(TokenType, TokenText, TokenData, false);
+      }
       return;
     case TokenConstant: {
       bool found = false;
@@ -367,12 +371,17 @@ void TKXParser::EmitOperand(TCustomEvaluator& List, uint8_t TokenCode) {
     }
     case TokenBracketed: {
       std::string name = "[" + TokenText + "]";
-      intptr_t data = 0;
+      TVariableBinding binding;
       TValueType type = TValueType::NoValue;
-      if (OnFindBracketed) OnFindBracketed.Proc(OnFindBracketed.Context, *this, name, data, type);
+      if (OnFindBracketed)
+        OnFindBracketed.Proc(OnFindBracketed.Context, *this, name, binding, type);
       if (type == TValueType::NoValue) RaiseError(StatusUnknownIdentifier);
       if (!IsVariableType(type)) RaiseError(StatusInvalidType);
-      List.AddVariable(type, name, data, 1);
+      if (binding.Own != nullptr) {
+        List.AddOwnVariable(type, name, std::move(binding.Own));
+      } else {
+        List.AddVariable(type, name, binding.VarData, true);
+      }
       return;
     }
     case TokenReal:

@@ -29,8 +29,9 @@ struct TOccurrence {
   int32_t End = 0;       // the parser's position once it was read: how replay finds it
   uint8_t Token = TokenUnresolved;  // the classification; a bracketed name keeps 39
   bool Bracketed = false;
-  std::string Resolved;  // the text a compiled variable would carry (an own one: the marker)
+  std::string Resolved;  // the text a compiled variable would carry
   intptr_t Data = 0;
+  std::shared_ptr<TOwnVariable> Own;  // the own variable it resolved to, or null
   TValueType Type = TValueType::NoValue;
   std::shared_ptr<const TFuncdef> Routine;  // a copy: host code may unregister the original
   bool Assigned = false;   // followed by ":="
@@ -94,6 +95,7 @@ std::vector<TOccurrence> ReadNames(TBufParser& Parser, const char* Text, std::si
       if (token == TokenVariable) {
         name.Resolved = Parser.TokenText;
         name.Data = Parser.TokenData;
+        name.Own = Parser.TokenOwn;
         name.Type = Parser.TokenType;
       } else if (token == TokenConstant) {
         name.Type = Parser.TokenType;
@@ -107,16 +109,20 @@ std::vector<TOccurrence> ReadNames(TBufParser& Parser, const char* Text, std::si
       name.Name = "[" + Parser.TokenText + "]";
       name.Resolved = name.Name;
       if (Parser.OnFindBracketed) {
+        TVariableBinding binding;
         try {
           Parser.OnFindBracketed.Proc(Parser.OnFindBracketed.Context, Parser, name.Resolved,
-                                      name.Data, name.Type);
+                                      binding, name.Type);
         } catch (const EKXException&) {
           name.Type = TValueType::NoValue;
         }
+        name.Data = binding.VarData;
+        name.Own = std::move(binding.Own);
       }
       if (name.Type == TValueType::NoValue) {
         name.Resolved = name.Name;
         name.Data = 0;
+        name.Own.reset();
       }
     }
     names.push_back(std::move(name));
@@ -152,6 +158,7 @@ void ReplayIdentifier(void* Context, TParserBase& Sender, const std::string&, ui
   switch (name->Token) {
     case TokenVariable:
       Sender.TokenText = name->Resolved;
+      Sender.TokenOwn = name->Own;
       ValueType = name->Type;
       Data = name->Data;
       Token = TokenVariable;
@@ -178,8 +185,8 @@ void ReplayIdentifier(void* Context, TParserBase& Sender, const std::string&, ui
   }
 }
 
-void ReplayBracketed(void* Context, TParserBase& Sender, std::string& Name, intptr_t& Data,
-                     TValueType& ValueType) {
+void ReplayBracketed(void* Context, TParserBase& Sender, std::string& Name,
+                     TVariableBinding& Binding, TValueType& ValueType) {
   const TOccurrence* name = static_cast<TReplay*>(Context)->At(Sender.GetPosition(), true);
   if (name == nullptr) return;
   if (name->Type == TValueType::NoValue) {
@@ -187,7 +194,8 @@ void ReplayBracketed(void* Context, TParserBase& Sender, std::string& Name, intp
     return;
   }
   Name = name->Resolved;
-  Data = name->Data;
+  Binding.VarData = name->Data;
+  Binding.Own = name->Own;
   ValueType = name->Type;
 }
 
@@ -212,8 +220,7 @@ TReferenceKind KindOf(const TOccurrence& Name) {
   if (Name.Bracketed) return TReferenceKind::Bracketed;
   switch (Name.Token) {
     case TokenVariable:
-      return !Name.Resolved.empty() && Name.Resolved[0] == '*' ? TReferenceKind::OwnVariable
-                                                               : TReferenceKind::HostVariable;
+      return Name.Own != nullptr ? TReferenceKind::OwnVariable : TReferenceKind::HostVariable;
     case TokenConstant: return TReferenceKind::Constant;
     case TokenFunction:
       return Name.Routine != nullptr && Name.Routine->Id >= FirstHostId

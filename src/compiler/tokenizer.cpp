@@ -39,6 +39,7 @@ void TParserBase::Reset() {
   TokenText.clear();
   TokenType = TValueType::NoValue;
   TokenData = 0;
+  TokenOwn.reset();
   Status = StatusOk;
 }
 
@@ -50,6 +51,7 @@ void TParserBase::RaiseError(int16_t Code) {
 uint8_t TParserBase::NextToken() {
   PrevToken = Token;
   TokenData = 0;
+  if (TokenOwn != nullptr) TokenOwn.reset();
   TokenType = TValueType::NoValue;
   SkipBlanks();
   uint8_t result;
@@ -128,6 +130,7 @@ uint8_t TParserBase::ClassifyIdentifier() {
     if (token >= 2) return token;
     TokenType = TValueType::NoValue;
     TokenData = 0;
+    TokenOwn.reset();
   }
   if (OnFindFunction) {
     TFuncdef* routine = nullptr;
@@ -139,13 +142,14 @@ uint8_t TParserBase::ClassifyIdentifier() {
   }
   if (OnFindVariable) {
     std::string resolved = name;
-    intptr_t data = 0;
+    TVariableBinding binding;
     TValueType type = TValueType::NoValue;
-    OnFindVariable.Proc(OnFindVariable.Context, *this, resolved, data, type);
+    OnFindVariable.Proc(OnFindVariable.Context, *this, resolved, binding, type);
     if (type != TValueType::NoValue) {
       CutToStringLength(resolved);
       TokenText = std::move(resolved);
-      TokenData = data;
+      TokenData = binding.VarData;
+      TokenOwn = std::move(binding.Own);
       TokenType = type;
       return TokenVariable;
     }

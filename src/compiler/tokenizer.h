@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compiler/tokens.h"
+#include "eval/variable_ref.h"
 #include "value/status.h"
 #include "value/value.h"
 
@@ -26,10 +27,11 @@ struct TParserHook {
 
 // Routine is preset to null; a non-null answer makes the identifier a function.
 using TFindFunctionHook = TParserHook<const std::string& /*Name*/, TFuncdef*& /*Routine*/>;
-// ValueType is preset to NoValue; any other answer makes Name a variable with reference
-// Data. The hook may rewrite Name (the compiled instruction carries the rewritten name).
+// ValueType is preset to NoValue; any other answer makes Name a variable: an own one when
+// Binding names it, else one with reference Binding.VarData. The hook may rewrite Name (the
+// compiled instruction carries the rewritten name).
 using TFindVariableHook =
-    TParserHook<std::string& /*Name*/, intptr_t& /*Data*/, TValueType& /*ValueType*/>;
+    TParserHook<std::string& /*Name*/, TVariableBinding& /*Binding*/, TValueType& /*ValueType*/>;
 // Value starts as NoValue and, when Found, holds a copy the parser then owns.
 using TFindConstantHook =
     TParserHook<const std::string& /*Name*/, TExprValue& /*Value*/, bool& /*Found*/>;
@@ -68,6 +70,7 @@ class TParserBase {
   std::string TokenText;  // at most 255 characters (a number's text is kept whole)
   int16_t Status = StatusOk;
   intptr_t TokenData = 0;  // function: its TFuncdef*; variable: the resolver's reference
+  std::shared_ptr<TOwnVariable> TokenOwn;  // variable: the own variable it is, or null
   TValueType TokenType = TValueType::NoValue;
 
   TFindFunctionHook OnFindFunction;

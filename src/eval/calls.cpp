@@ -10,14 +10,39 @@ namespace kx {
 
 namespace {
 
-// FreeValue and InitValue (NoValue), with the common case of nothing owned decided here.
-KX_ALWAYS_INLINE void Release(TExprValue& Value) { FreeValue(Value); }
 KX_ALWAYS_INLINE void PrepareRecord(TExprValue& Value, TValueType Type) {
   Value.Flags = FlagOwnsPayload;
   Value.Type = static_cast<uint8_t>(Type);
   const double zero = 0;
   std::memcpy(&Value.Payload, &zero, sizeof zero);
 }
+
+// Holds one call's records: the arguments evaluated so far and the result. Whichever way
+// the call ends, the text among those arguments is released once the function has seen
+// them and the entries left NoValue; the result is released too unless Keep() hands it on.
+class TCallRecords {
+ public:
+  TCallRecords(TExprValue* ArgumentArray, TExprValue& Result)
+      : Arguments(ArgumentArray), Held(&Result) {}
+  TCallRecords(const TCallRecords&) = delete;
+  TCallRecords& operator=(const TCallRecords&) = delete;
+  ~TCallRecords() {
+    for (int i = 0; i < Evaluated; ++i) {
+      if (Arguments[i].Type == static_cast<uint8_t>(TValueType::String) ||
+          Arguments[i].Type == static_cast<uint8_t>(TValueType::PChar)) {
+        FreeValue(Arguments[i]);
+        PrepareRecord(Arguments[i], TValueType::NoValue);
+      }
+    }
+    if (Held != nullptr) FreeValue(*Held);
+  }
+  void Keep() { Held = nullptr; }
+  int Evaluated = 0;  // arguments [0, Evaluated) hold values
+
+ private:
+  TExprValue* Arguments;
+  TExprValue* Held;
+};
 
 }  // namespace
 
@@ -62,45 +87,24 @@ __attribute__((noinline)) void TCustomEvaluator::CallWithoutArguments(const TIns
 }
 
 void TCustomEvaluator::CallFunction(const TInstruction& Op, TExprValue& Value) {
-  // Released, and left as NoValue, once the function has seen them.
-  auto releaseArguments = [this](int Count) {
-    for (int i = 0; i < Count; ++i) {
-      if (Arguments[i].Type == static_cast<uint8_t>(TValueType::String) ||
-          Arguments[i].Type == static_cast<uint8_t>(TValueType::PChar)) {
-        FreeValue(Arguments[i]);
-        PrepareRecord(Arguments[i], TValueType::NoValue);
-      }
-    }
-  };
   TExprValue result;
   PrepareRecord(result, Op.Type);
+  TCallRecords records(Arguments, result);
   int16_t status = StatusOk;
   const int count = Op.Arguments == nullptr ? 0 : Op.Arguments->Count();
-  int evaluated = 0;
-  try {
-    if (count == 0) {
-      CallWithoutArguments(Op, result, status);
-    } else {
-      for (; evaluated < count; ++evaluated)
-        RunArgument(Op.Arguments->Item(evaluated), Arguments[evaluated]);
-      Op.Proc(static_cast<uint8_t>(count), Arguments, &result, &status, UserData);
-    }
-  } catch (...) {
-    releaseArguments(evaluated);
-    Release(result);
-    throw;
+  if (count == 0) {
+    CallWithoutArguments(Op, result, status);
+  } else {
+    for (; records.Evaluated < count; ++records.Evaluated)
+      RunArgument(Op.Arguments->Item(records.Evaluated), Arguments[records.Evaluated]);
+    Op.Proc(static_cast<uint8_t>(count), Arguments, &result, &status, UserData);
   }
-  releaseArguments(count);
-  if (status != StatusOk) {
-    Release(result);
-    throw EKXFunctionError(status);
-  }
+  if (status != StatusOk) throw EKXFunctionError(status);
   // A result of another type than declared is never read as the declared one (a host
   // function may lie); its payload is released as that of its own type.
-  if (result.Type != static_cast<uint8_t>(Op.Type) && Op.Type != TValueType::ANY) {
-    Release(result);
+  if (result.Type != static_cast<uint8_t>(Op.Type) && Op.Type != TValueType::ANY)
     throw EKXFunctionError(StatusInvalidType);
-  }
+  records.Keep();
   Value = result;
 }
 

@@ -38,10 +38,7 @@ void TParamlist::Add(std::unique_ptr<TCustomEvaluator> Argument) {
   Items.push_back(std::move(Argument));
 }
 
-TInstruction::~TInstruction() {
-  FreeValue(Constant);
-  FreePasString(Variable.Name);
-}
+TInstruction::~TInstruction() { FreeValue(Constant); }
 
 TCustomEvaluator::TCustomEvaluator() {
   for (TStackEntry& entry : Stack) {
@@ -57,7 +54,6 @@ void TCustomEvaluator::Clear() {
   ReleaseStack();
   Instructions.clear();
   ListChanged();
-  FreePasString(Target.Name);
   Target = TVariableRef();
   StoredConversion = TValueType::NoValue;
   HasAssignment = false;
@@ -70,15 +66,13 @@ std::unique_ptr<TInstruction> Duplicate(const TInstruction& Source) {
   copy->Code = Source.Code;
   copy->Type = Source.Type;
   copy->Proc = Source.Proc;
-  copy->Variable = Source.Variable;
-  copy->Variable.Name = SharedEmptyString;
   switch (Source.Opcode) {
     case opPushConst:
       CopyValue(copy->Constant, Source.Constant);
       copy->Constant.Flags |= FlagConstantMark;
       break;
     case opPushVar:
-      copy->Variable.Name = NewPasString(TPasView(Source.Variable.Name).View());
+      copy->Variable = Source.Variable.Copy();
       break;
     case opCall:
       if (Source.Arguments != nullptr) {
@@ -109,10 +103,7 @@ void TCustomEvaluator::AssignHooks(const TCustomEvaluator& Source) {
   OnSetVariable = Source.OnSetVariable;
   OnGetBracketVariable = Source.OnGetBracketVariable;
   OnSetBracketVariable = Source.OnSetBracketVariable;
-  const unsigned char* name = NewPasString(TPasView(Source.Target.Name).View());
-  FreePasString(Target.Name);
-  Target = Source.Target;
-  Target.Name = name;
+  Target = Source.Target.Copy();
   StoredConversion = Source.StoredConversion;
   HasAssignment = Source.HasAssignment;
 }
@@ -148,12 +139,22 @@ void TCustomEvaluator::AddConstant(const TExprValue& Value) {
 }
 
 void TCustomEvaluator::AddVariable(TValueType Type, std::string_view Name, intptr_t VarData,
-                                   uint8_t Selector) {
+                                   bool Bracketed) {
   auto op = std::make_unique<TInstruction>(opPushVar);
-  op->Variable.Name = NewPasString(Name);
+  op->Variable.Name = TPasString(Name);
+  op->Variable.Kind = Bracketed ? TVariableKind::Bracketed : TVariableKind::Host;
   op->Variable.VarData = VarData;
   op->Variable.Type = Type;
-  op->Variable.Selector = Selector;
+  Append(std::move(op));
+}
+
+void TCustomEvaluator::AddOwnVariable(TValueType Type, std::string_view Name,
+                                      std::shared_ptr<TOwnVariable> Own) {
+  auto op = std::make_unique<TInstruction>(opPushVar);
+  op->Variable.Name = TPasString(Name);
+  op->Variable.Kind = TVariableKind::Own;
+  op->Variable.Type = Type;
+  op->Variable.Own = std::move(Own);
   Append(std::move(op));
 }
 
@@ -199,10 +200,7 @@ void TCustomEvaluator::MakeAssignment() {
   if (HasAssignment) throw EExpressionError(StatusAssignmentSyntaxError);
   if (Instructions.empty() || Instructions.back()->Opcode != opPushVar)
     throw EExpressionError(StatusVariableExpected);
-  TVariableRef& variable = Instructions.back()->Variable;
-  FreePasString(Target.Name);
-  Target = variable;
-  variable.Name = SharedEmptyString;  // the target owns the name now
+  Target = std::move(Instructions.back()->Variable);
   Instructions.pop_back();
   ListChanged();
   HasAssignment = true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "eval/program.h"
+#include "eval/variable_ref.h"
 #include "symbols/routines.h"
 #include "value/status.h"
 #include "value/value.h"
@@ -40,15 +41,6 @@ enum TOpcode : uint8_t {
 
 constexpr uint8_t EvaluationStackSize = 16;
 
-// A variable as compiled: the hooks resolve it at run time. Selector 0 picks the plain
-// hooks, any other value the bracketed ones.
-struct TVariableRef {
-  const unsigned char* Name = SharedEmptyString;  // length-prefixed, owned by its holder
-  intptr_t VarData = 0;  // handed back to the hooks unchanged
-  TValueType Type = TValueType::NoValue;
-  uint8_t Selector = 0;
-};
-
 // One instruction; it owns what its operand refers to.
 struct TInstruction {
   explicit TInstruction(TOpcode Op) : Opcode(Op) { InitValue(Constant, TValueType::NoValue); }
@@ -68,19 +60,19 @@ struct TInstruction {
   std::unique_ptr<TParamlist> Arguments;  // opCall; null when the call takes none
 };
 
-// Variable hook: the get hooks fill Value (prepared zero with the declared type), the set
-// hooks receive the value to store and must copy what they keep.
+// Variable hook for host and bracketed variables (own ones need none): the get hooks fill
+// Value (prepared zero with the declared type), the set hooks receive the value to store
+// and must copy what they keep.
 //
 // A get hook may also offer Storage: the record that holds the variable's value whenever
 // getting it would do nothing but copy that record (CopyValue), valid for as long as
 // VarData is, or null where Proc must run. The evaluator then reads such a variable
-// straight from its record; a record whose type is no longer the declared one (a dropped
-// variable left as NoValue, say) fails with 12 as the hook would.
+// straight from its record; a record whose type is no longer the declared one fails with
+// 12 as the hook would.
 struct TVariableHook {
-  using TProc = void (*)(void* Context, TCustomEvaluator& Sender, const unsigned char* Name,
-                         intptr_t VarData, TExprValue& Value);
-  using TStorage = const TExprValue* (*)(void* Context, const unsigned char* Name,
-                                         intptr_t VarData);
+  using TProc = void (*)(void* Context, TCustomEvaluator& Sender, const TVariableRef& Variable,
+                         TExprValue& Value);
+  using TStorage = const TExprValue* (*)(void* Context, const TVariableRef& Variable);
   TProc Proc = nullptr;
   void* Context = nullptr;
   TStorage Storage = nullptr;
@@ -121,7 +113,10 @@ class TCustomEvaluator {
   // Building. AddConstant takes over an owning Value (the caller must not free it
   // afterwards) and copies a borrowed one.
   void AddConstant(const TExprValue& Value);
-  void AddVariable(TValueType Type, std::string_view Name, intptr_t VarData, uint8_t Selector);
+  // A variable the hooks resolve: the bracket hooks for a Bracketed one, else the plain.
+  void AddVariable(TValueType Type, std::string_view Name, intptr_t VarData, bool Bracketed);
+  // One of the library's own variables, which the list then keeps alive.
+  void AddOwnVariable(TValueType Type, std::string_view Name, std::shared_ptr<TOwnVariable> Own);
   // Arguments may be null for a call without arguments; the instruction takes them over.
   void AddCall(TFunctionProc Proc, std::unique_ptr<TParamlist> Arguments,
                TValueType ResultType);
@@ -235,8 +230,10 @@ class TCustomEvaluator {
   // A typed operation whose inline path gave up: the same operation by the general rules.
   void RunBinarySlowly(const TOp& Op, int Depth);
   void StoreAssignment(TExprValue& Result);
-  const TVariableHook& GetHook(uint8_t Selector) const;
-  const TVariableHook& SetHook(uint8_t Selector) const;
+  const TVariableHook& GetHook(TVariableKind Kind) const;
+  const TVariableHook& SetHook(TVariableKind Kind) const;
+  // The record a variable is read from in place, or null where its get hook must run.
+  const TExprValue* BoundRecord(const TVariableRef& Variable) const;
 
   void Append(std::unique_ptr<TInstruction> Op);
   void ListChanged() {

@@ -35,35 +35,40 @@ void TCustomEvaluator::ReleaseStack() {
   }
 }
 
-const TVariableHook& TCustomEvaluator::GetHook(uint8_t Selector) const {
-  return Selector == 0 ? OnGetVariable : OnGetBracketVariable;
+const TVariableHook& TCustomEvaluator::GetHook(TVariableKind Kind) const {
+  return Kind == TVariableKind::Bracketed ? OnGetBracketVariable : OnGetVariable;
 }
 
-const TVariableHook& TCustomEvaluator::SetHook(uint8_t Selector) const {
-  return Selector == 0 ? OnSetVariable : OnSetBracketVariable;
+const TVariableHook& TCustomEvaluator::SetHook(TVariableKind Kind) const {
+  return Kind == TVariableKind::Bracketed ? OnSetBracketVariable : OnSetVariable;
+}
+
+const TExprValue* TCustomEvaluator::BoundRecord(const TVariableRef& Variable) const {
+  if (Variable.Kind == TVariableKind::Own)
+    return Variable.Own == nullptr ? nullptr : &Variable.Own->Value();
+  const TVariableHook& hook = GetHook(Variable.Kind);
+  return hook && hook.Storage != nullptr ? hook.Storage(hook.Context, Variable) : nullptr;
 }
 
 void TCustomEvaluator::ReadVariable(const TVariableRef& Variable, const TExprValue* Storage,
                                     TExprValue& Value) {
   std::memset(&Value, 0, sizeof Value);
   Value.Type = static_cast<uint8_t>(Variable.Type);
+  TValueGuard guard(Value);  // what a copy or a hook put there, until the value fits
+  if (Storage == nullptr && Variable.Kind == TVariableKind::Own) {
+    if (Variable.Own == nullptr) throw EExpressionError(StatusMissingVariable);
+    Storage = &Variable.Own->Value();
+  }
   if (Storage != nullptr) {
     CopyValue(Value, *Storage);  // what the hook would have copied
-  } else if (const TVariableHook& hook = GetHook(Variable.Selector)) {
-    try {
-      hook.Proc(hook.Context, *this, Variable.Name, Variable.VarData, Value);
-    } catch (...) {
-      FreeValue(Value);
-      throw;
-    }
+  } else if (const TVariableHook& hook = GetHook(Variable.Kind)) {
+    hook.Proc(hook.Context, *this, Variable, Value);
   }
   // An ANY variable may hold a value of any type; every other must hold its own.
   const bool fits = Variable.Type == TValueType::ANY ? IsStorableType(Value.Type)
                                                      : TypeOf(Value) == Variable.Type;
-  if (!fits || TypeOf(Value) == TValueType::NoValue) {
-    FreeValue(Value);
-    throw EExpressionError(StatusMissingVariable);
-  }
+  if (!fits || TypeOf(Value) == TValueType::NoValue) throw EExpressionError(StatusMissingVariable);
+  guard.Keep();
 }
 
 void TCustomEvaluator::RunCall(const TInstruction& Op) {
@@ -111,14 +116,23 @@ void TCustomEvaluator::RunInstruction(const TInstruction& Op) {
 }
 
 void TCustomEvaluator::StoreAssignment(TExprValue& Result) {
-  const TVariableHook& hook = SetHook(Target.Selector);
-  if (!hook) return;
+  const bool own = Target.Kind == TVariableKind::Own;
+  const TVariableHook& hook = SetHook(Target.Kind);
+  if (!own && !hook) return;
   // An ANY target takes the value as it is, as an ANY parameter does.
   if (Target.Type != TValueType::ANY) {
     if (!TypesCompatible(Target.Type, TypeOf(Result))) throw EKXException(StatusTypeMismatch);
     if (TypeOf(Result) != Target.Type) ConvertValue(Result, Target.Type);
   }
-  hook.Proc(hook.Context, *this, Target.Name, Target.VarData, Result);
+  if (!own) {
+    hook.Proc(hook.Context, *this, Target, Result);
+    return;
+  }
+  // A variable dropped after the formula was compiled must not take the value.
+  if (Target.Own == nullptr || Target.Own->Dropped) throw EExpressionError(StatusMissingVariable);
+  TExprValue copy;
+  CopyValue(copy, Result);
+  Target.Own->Slot.Reset(copy);
 }
 
 }  // namespace kx

@@ -60,7 +60,7 @@ char TypeLetter(TValueType Type) {
 std::string InstructionText(const TInstruction& Op) {
   switch (Op.Opcode) {
     case opPushConst: return ConstantText(Op.Constant);
-    case opPushVar: return std::string(TPasView(Op.Variable.Name).View());
+    case opPushVar: return std::string(Op.Variable.Name.View());
     case opCall: {
       std::string name;
       if (SymbolTable != nullptr) name = SymbolTable->FunctionNameOf(Op.Proc);
@@ -87,7 +87,7 @@ std::string DumpInstructions(const TCustomEvaluator& Evaluator) {
     text += Part;
   };
   if (Evaluator.HasAssignment)
-    append(std::string(TPasView(Evaluator.AssignmentTarget().Name).View()));
+    append(std::string(Evaluator.AssignmentTarget().Name.View()));
   for (int i = 0; i < Evaluator.InstructionCount(); ++i)
     append(InstructionText(*Evaluator.Instruction(i)));
   if (Evaluator.HasAssignment) append(":=");

@@ -183,9 +183,7 @@ void TCustomEvaluator::Lower() {
         } else if (in.Opcode == opPushVar) {
           type = static_cast<uint8_t>(in.Variable.Type);
           op.Type = type;
-          const TVariableHook& hook = GetHook(in.Variable.Selector);
-          if (hook && hook.Storage != nullptr)
-            op.Storage = hook.Storage(hook.Context, in.Variable.Name, in.Variable.VarData);
+          op.Storage = BoundRecord(in.Variable);
           op.Code = op.Storage != nullptr && IsScalar(type) ? OpPushOwn : OpPushVariable;
           lastIsOperand = op.Code == OpPushOwn && IsNumber(type);
         } else {

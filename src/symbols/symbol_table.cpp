@@ -147,14 +147,12 @@ int16_t TSymTab::AddEntry(uint8_t Kind, std::string_view Name, uint16_t Value,
   if (Kind == KindConstant && (constant.Flags & FlagOwnsPayload) != 0 &&
       (TypeOf(constant) == TValueType::String || TypeOf(constant) == TValueType::PChar))
     Work.OwnedStorage = constant.Payload.Pointer;
-  Work.Name = NewPasString(UpperCase(Name));
-  try {
-    Insert();
-  } catch (...) {
-    FreePasString(Work.Name);
-    Work.Name = SharedEmptyString;
-    throw;
-  }
+  // Work only borrows names (a lookup copies a record into it); this one is freed here
+  // should the insert fail.
+  TPasString name(UpperCase(Name));
+  Work.Name = name.Get();
+  Insert();
+  name.Release();  // the table's record owns it now
   ++Counts[Kind];
   return StatusOk;
 }
@@ -174,20 +172,16 @@ int16_t TSymTab::AddFunction(std::string_view Name, uint16_t Id, TFuncdef* Funcd
 int16_t TSymTab::DefineConstant(std::string_view Name, const TExprValue& Value) {
   const auto hold = Hold();
   const bool borrowed = (Value.Flags & FlagOwnsPayload) == 0;
+  TOwnedValue copy;  // of a borrowed record, until the table keeps it
   TSymbolRecord record{};
   if (borrowed) {
-    CopyValue(record.Payload.Constant, Value);  // the host's storage stays the host's
+    CopyValue(copy.Get(), Value);  // the host's storage stays the host's
+    record.Payload.Constant = copy.Get();
   } else {
     record.Payload.Constant = Value;
   }
-  int16_t status = StatusOk;
-  try {
-    status = AddEntry(KindConstant, Name, 0, record);
-  } catch (...) {
-    if (borrowed) FreeValue(record.Payload.Constant);
-    throw;
-  }
-  if (status != StatusOk && borrowed) FreeValue(record.Payload.Constant);
+  const int16_t status = AddEntry(KindConstant, Name, 0, record);
+  if (status == StatusOk) copy.Release();  // the table's now
   return status;
 }
 

@@ -61,6 +61,37 @@ const unsigned char* NewPasString(std::string_view Text);
 // Releases a string from NewPasString; null and the shared empty string are ignored.
 void FreePasString(const unsigned char* S);
 
+// Owns one string from NewPasString while C++ code holds it; Get() still hands out the
+// plain length-prefixed pointer. Empty is the shared empty string, which nothing frees.
+class TPasString {
+ public:
+  TPasString() = default;
+  explicit TPasString(std::string_view Text) : Data(NewPasString(Text)) {}
+  TPasString(TPasString&& Other) noexcept : Data(Other.Data) { Other.Data = SharedEmptyString; }
+  TPasString(const TPasString&) = delete;
+  TPasString& operator=(const TPasString&) = delete;
+  TPasString& operator=(TPasString&& Other) noexcept {
+    if (this != &Other) {
+      FreePasString(Data);
+      Data = Other.Data;
+      Other.Data = SharedEmptyString;
+    }
+    return *this;
+  }
+  ~TPasString() { FreePasString(Data); }
+  const unsigned char* Get() const { return Data; }
+  std::string_view View() const { return TPasView(Data).View(); }
+  TPasString Copy() const { return TPasString(View()); }
+  // Gives the string away: the caller frees it with FreePasString.
+  const unsigned char* Release() {
+    const unsigned char* out = Data;
+    Data = SharedEmptyString;
+    return out;
+  }
+ private:
+  const unsigned char* Data = SharedEmptyString;
+};
+
 // Inline: every stack entry, argument and result passes through these.
 inline void InitValue(TExprValue& Value, TValueType Type) {
   std::memset(&Value, 0, sizeof Value);
@@ -83,6 +114,21 @@ inline void FreeValue(TExprValue& Value) {
     FreeOwnedPayload(Value);
 }
 TValueType TypeFromLetter(char Letter);
+
+// Releases a record that C++ code fills in place (a stack entry, an argument, a result)
+// when a failure leaves the scope before the record is handed on; Keep() hands it on.
+class TValueGuard {
+ public:
+  explicit TValueGuard(TExprValue& Value) : Held(&Value) {}
+  TValueGuard(const TValueGuard&) = delete;
+  TValueGuard& operator=(const TValueGuard&) = delete;
+  ~TValueGuard() {
+    if (Held != nullptr) FreeValue(*Held);
+  }
+  void Keep() { Held = nullptr; }
+ private:
+  TExprValue* Held;
+};
 
 // A record placed so that its payload sits on an 8-byte boundary: an owning pointer in
 // it is then on an aligned word, the only kind a leak checker in the host scans.
@@ -109,6 +155,15 @@ class TOwnedValue {
   TExprValue& Get() { return Slot.Value; }
   const TExprValue& Get() const { return Slot.Value; }
   TExprValue Release() { TExprValue out = Slot.Value; Forget(); return out; }  // caller frees it
+  // Takes over Owned (the caller no longer frees it) after releasing what was held.
+  void Reset(const TExprValue& Owned) {
+    FreeValue(Slot.Value);
+    Slot.Value = Owned;
+  }
+  void Reset() {
+    FreeValue(Slot.Value);
+    Forget();
+  }
  private:
   void Forget() { InitValue(Slot.Value, TValueType::NoValue); }
   TAlignedRecord Slot;

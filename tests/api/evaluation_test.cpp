@@ -135,6 +135,38 @@ TEST(Evaluation, AFreedVariableFailsTheFormulaThatNamesIt) {
   EXPECT_EQ(n.Evaluate(), "1 1/3 15");
 }
 
+// Formulas keep the own variables they name: dropped one by one or all at once, each read
+// or store fails with 12, and the handle's new variables of the same names stay untouched until a recompile.
+TEST(Evaluation, FreedVariablesFailReadsAndStoresOfCompiledFormulas) {
+  struct TCase { const char* Formula; bool DropAll; };
+  const TCase cases[] = {
+      {"S + 'tail'", false},
+      {"S := S + 'tail'", false},
+      {"S := 'new text'", false},
+      {"S := 'new text'", true},
+      {"UPPER(S) + MID(S, 1, 2)", true},
+  };
+  for (const TCase& c : cases) {
+    THandle h;
+    ASSERT_EQ(KXADDVARIABLE(h.Id, "S", KX_STRING), Ok);
+    ASSERT_EQ(KXSETSTRINGVARIABLE(h.Id, "S", "text of the variable"), Ok);
+    ASSERT_EQ(KXSETEXPRESSION(h.Id, c.Formula), Ok) << c.Formula;
+    int16_t status = 0;
+    Evaluated(h.Id, &status);
+    ASSERT_EQ(status, Ok) << c.Formula;
+    ASSERT_EQ(c.DropAll ? KXFREEVARIABLELIST(h.Id) : KXFREEVARIABLE(h.Id, "S"), Ok);
+    Evaluated(h.Id, &status);
+    EXPECT_EQ(status, MissingVariable) << c.Formula;
+    ASSERT_EQ(KXADDVARIABLE(h.Id, "S", KX_STRING), Ok);
+    ASSERT_EQ(KXSETSTRINGVARIABLE(h.Id, "S", "another"), Ok);
+    Evaluated(h.Id, &status);
+    EXPECT_EQ(status, MissingVariable) << c.Formula;
+    char text[256] = {};
+    ASSERT_EQ(KXGETSTRINGVARIABLE(h.Id, "S", text, 255), Ok);
+    EXPECT_STREQ(text, "another") << c.Formula;
+  }
+}
+
 // Host variables are asked for at every evaluation, in formula order, also inside
 // numeric formulas and function arguments.
 struct THostVariables {

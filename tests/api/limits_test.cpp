@@ -17,7 +17,7 @@ long LiveAllocations();
 
 namespace {
 
-constexpr int16_t Ok = 1, InvalidToken = 8, DomainError = 20,
+constexpr int16_t Ok = 1, InvalidToken = 8, OutOfRange = 19, DomainError = 20, InvalidType = 33,
                   TypeConversionError = 32, InvalidHandle = 50, FormulaTooComplex = 54;
 
 struct THandle {
@@ -285,6 +285,27 @@ INSTANTIATE_TEST_SUITE_P(Limits, RateSearch, ::testing::Values(
     TRateCase{"IRATE(-3, 5, 1)", DomainError},
     TRateCase{"IRATE(2147483647, -1, 1)", Ok}));
 
+// What Runs calls of Cycle (true for a call that went as it should) left allocated.
+struct TGrowth {
+  long Allocations = 0;
+  int FailedAt = -1;     // the first call that did not go as it should
+  bool Counted = true;   // false under a tool that brings its own allocator: the count
+                         // then stands still, and the tool judges leaks itself
+};
+template <class TCycle>
+TGrowth AllocationGrowth(int Runs, const TCycle& Cycle) {
+  TGrowth growth;
+  const long before = LiveAllocations();
+  for (int i = 0; i < Runs && growth.FailedAt < 0; ++i)
+    if (!Cycle(i)) growth.FailedAt = i;
+  const long after = LiveAllocations();
+  void* volatile probe = ::operator new(16);
+  growth.Counted = LiveAllocations() != after;
+  ::operator delete(probe);
+  growth.Allocations = after - before;
+  return growth;
+}
+
 // Compiling once and evaluating a million times with strings: the live allocations
 // afterwards are those before, give or take the odd lazily made object.
 TEST(Limits, AMillionStringEvaluationsLeaveMemoryFlat) {
@@ -304,18 +325,11 @@ TEST(Limits, AMillionStringEvaluationsLeaveMemoryFlat) {
     return status;
   };
   for (int32_t i = 0; i < 100; ++i) ASSERT_EQ(cycle(i), Ok);
-  const long before = LiveAllocations();
-  for (int32_t i = 0; i < 1000000; ++i)
-    if (cycle(i) != Ok) FAIL() << "cycle " << i;
-  const long after = LiveAllocations();
-  // Under a tool that brings its own allocator the count stands still; the tool then
-  // judges leaks itself.
-  void* volatile probe = ::operator new(16);
-  const bool counted = LiveAllocations() != after;
-  ::operator delete(probe);
-  if (!counted) GTEST_SKIP() << "allocations are not counted here";
-  EXPECT_LE(after - before, 16);
-  EXPECT_GE(after - before, -16);
+  const TGrowth growth = AllocationGrowth(1000000, [&](int32_t I) { return cycle(I) == Ok; });
+  ASSERT_EQ(growth.FailedAt, -1);
+  if (!growth.Counted) GTEST_SKIP() << "allocations are not counted here";
+  EXPECT_LE(growth.Allocations, 16);
+  EXPECT_GE(growth.Allocations, -16);
 }
 
 // Registering and unregistering host functions again and again, while handles live (one
@@ -336,15 +350,93 @@ TEST(Limits, RegisteringAndUnregisteringLeavesMemoryFlat) {
     return KXUNREGISTERFUNCTION(id) == Ok && compiled;
   };
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(cycle());
-  const long before = LiveAllocations();
-  for (int i = 0; i < 5000; ++i)  // host ids run out after about 23,000
-    if (!cycle()) FAIL() << "cycle " << i;
-  const long after = LiveAllocations();
-  void* volatile probe = ::operator new(16);
-  const bool counted = LiveAllocations() != after;
-  ::operator delete(probe);
-  if (!counted) GTEST_SKIP() << "allocations are not counted here";
-  EXPECT_LE(after - before, 16);
+  // Host ids run out after about 23,000.
+  const TGrowth growth = AllocationGrowth(5000, [&](int) { return cycle(); });
+  ASSERT_EQ(growth.FailedAt, -1);
+  if (!growth.Counted) GTEST_SKIP() << "allocations are not counted here";
+  EXPECT_LE(growth.Allocations, 16);
+}
+
+// Host functions that fail while strings are live: each leaves a new library string as
+// its result and then refuses, lies about its type or throws.
+void StringThenRefuse(uint8_t, TExprValue*, TExprValue* Result, int16_t* Status, int32_t) {
+  Result->Type = KX_STRING;
+  Result->Payload.String = KXCREATESTRING("a result the library must release");
+  *Status = 19;
+}
+void StringNotInteger(uint8_t, TExprValue*, TExprValue* Result, int16_t*, int32_t) {
+  Result->Type = KX_STRING;
+  Result->Payload.String = KXCREATESTRING("declared Integer, given a string");
+}
+void StringThenThrow(uint8_t, TExprValue*, TExprValue* Result, int16_t*, int32_t) {
+  Result->Type = KX_STRING;
+  Result->Payload.String = KXCREATESTRING("set before the throw");
+  throw std::bad_alloc();
+}
+
+// A call that fails part way, with text in its arguments, in its result or on the stack,
+// releases all of it: a formula failing so again and again leaves memory flat.
+TEST(Limits, CallsFailingWithStringsLiveLeaveMemoryFlat) {
+  struct TRegistration {
+    int16_t Id;
+    TRegistration(const char* Name, uint8_t Type, const char* Signature, KXFunctionProc Proc)
+        : Id(KXREGISTERFUNCTION(Name, Type, Signature, 0, Proc)) {}
+    ~TRegistration() { KXUNREGISTERFUNCTION(Id); }
+  };
+  const TRegistration refuse("STRREFUSE", KX_STRING, "ss", &StringThenRefuse);
+  const TRegistration liar("STRLIAR", KX_INTEGER, "ss", &StringNotInteger);
+  const TRegistration thrower("STRTHROW", KX_STRING, "ss", &StringThenThrow);
+  THandle h;
+  ASSERT_EQ(KXADDVARIABLE(h.Id, "S", KX_STRING), Ok);
+  ASSERT_EQ(KXADDVARIABLE(h.Id, "X", KX_ANY), Ok);
+  ASSERT_EQ(KXSETSTRINGVARIABLE(h.Id, "S", "some text of the variable"), Ok);
+  ASSERT_EQ(KXSETSTRINGVARIABLE(h.Id, "X", "no number"), Ok);
+  struct TCase { const char* Formula; int16_t Status; };
+  const TCase cases[] = {
+      // The second argument's conversion fails once the first holds a new string.
+      {"MID(UPPER(S), X, 2)", TypeConversionError},
+      {"UPPER(S) + MID(UPPER(S) + 'x', 1, X)", TypeConversionError},
+      {"STRREFUSE(UPPER(S), S + 'tail')", OutOfRange},
+      {"STRLIAR(UPPER(S), S) + 1", InvalidType},
+      {"STRTHROW(UPPER(S), S + 'tail')", FormulaTooComplex},
+      {"S := UPPER(S) + STRREFUSE(S, S)", OutOfRange},
+  };
+  for (const TCase& c : cases) {
+    ASSERT_EQ(KXSETEXPRESSION(h.Id, c.Formula), Ok) << c.Formula;
+    const auto cycle = [&] {
+      char text[256];
+      return KXEVALUATE(h.Id, text, 255);
+    };
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(cycle(), c.Status) << c.Formula;
+    const TGrowth growth = AllocationGrowth(1000, [&](int) { return cycle() == c.Status; });
+    ASSERT_EQ(growth.FailedAt, -1) << c.Formula;
+    if (!growth.Counted) GTEST_SKIP() << "allocations are not counted here";
+    EXPECT_LE(growth.Allocations, 16) << c.Formula;
+  }
+}
+
+// A host's String variable, and a set callback of a C++ host that throws once the value
+// reached it: the text a store converted the value into is released all the same.
+int16_t FindText(const char*, uint8_t* Type, int32_t*, int32_t) {
+  *Type = KX_STRING;
+  return Ok;
+}
+int16_t ThrowOnSet(const char*, const TExprValue*, int32_t, int32_t) {
+  throw std::bad_alloc();
+}
+
+TEST(Limits, StoresIntoAThrowingHostLeaveMemoryFlat) {
+  THandle h;
+  ASSERT_EQ(KXSETVARIABLECALLBACKS(h.Id, FindText, nullptr, ThrowOnSet, 0), Ok);
+  TExprValue letter = {};
+  letter.Type = KX_CHAR;
+  letter.Payload.Char = 'k';
+  const auto cycle = [&] { return KXSETVARIABLEPRIM(h.Id, "HOSTTEXT", &letter); };
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(cycle(), FormulaTooComplex);
+  const TGrowth growth = AllocationGrowth(1000, [&](int) { return cycle() == FormulaTooComplex; });
+  ASSERT_EQ(growth.FailedAt, -1);
+  if (!growth.Counted) GTEST_SKIP() << "allocations are not counted here";
+  EXPECT_LE(growth.Allocations, 16);
 }
 
 }  // namespace

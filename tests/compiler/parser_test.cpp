@@ -261,13 +261,13 @@ TEST_F(ParserTest, CallsNestAtMost256Deep) {
   EXPECT_EQ(tooDeep.ErrorPos, 256 * 4 + 4);  // just after the 257th name
 }
 
-TEST_F(ParserTest, BracketedNamesResolveWithTheirBracketsAndSelector1) {
+TEST_F(ParserTest, BracketedNamesResolveWithTheirBracketsAsBracketedVariables) {
   const std::unique_ptr<TCustomEvaluator> list = CompileFormula("[Unit Price]", &Variables);
   ASSERT_EQ(list->InstructionCount(), 1);
-  EXPECT_EQ(list->Instruction(0)->Variable.Selector, 1);
+  EXPECT_EQ(list->Instruction(0)->Variable.Kind, TVariableKind::Bracketed);
   EXPECT_EQ(Describe(list->Execute().Get()), "F:4");
   const std::unique_ptr<TCustomEvaluator> plain = CompileFormula("X", &Variables);
-  EXPECT_EQ(plain->Instruction(0)->Variable.Selector, 0);
+  EXPECT_EQ(plain->Instruction(0)->Variable.Kind, TVariableKind::Host);
 }
 
 void CountList(void* Context, TParserBase&, TCustomEvaluator*& List) {
@@ -285,7 +285,8 @@ TEST_F(ParserTest, EveryListComesFromTheCreateListHook) {
 }
 
 // A resolver that runs host code may drop the very function being compiled.
-void DropTwoOnQ(void* Context, TParserBase&, std::string& Name, intptr_t&, TValueType& Type) {
+void DropTwoOnQ(void* Context, TParserBase&, std::string& Name, TVariableBinding&,
+                TValueType& Type) {
   if (Name != "Q") return;
   static_cast<TSymTab*>(Context)->RemoveSymbol("TWO", KindFunction);
   Type = TValueType::Float;

@@ -187,13 +187,13 @@ struct THookLog {
   static THookLog& Of(void* Context) { return *static_cast<THookLog*>(Context); }
 };
 
-void LogVariable(void* Context, TParserBase&, std::string& Name, intptr_t& Data,
+void LogVariable(void* Context, TParserBase&, std::string& Name, TVariableBinding& Binding,
                  TValueType& Type) {
   THookLog& log = THookLog::Of(Context);
   log.Calls += "var(" + Name + ") ";
   if (Name != log.Variable) return;
   Name = "*1";  // a resolver may rename what the instruction will carry
-  Data = 42;
+  Binding.VarData = 42;
   Type = TValueType::Float;
 }
 

@@ -32,7 +32,7 @@ void Twice(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {
   MakeFloat(*Result, 2 * Args[0].Payload.Float);
 }
 
-void Variable(void*, TCustomEvaluator&, const unsigned char*, intptr_t, TExprValue& Value) {
+void Variable(void*, TCustomEvaluator&, const TVariableRef&, TExprValue& Value) {
   MakeInteger(Value, 5);
 }
 
@@ -46,7 +46,7 @@ TEST(Allocation, NumericRunsAllocateNothing) {
   argument->AddConstant(v);
   args->Add(std::move(argument));
   e.AddCall(&Twice, std::move(args), TValueType::Float);  // TWICE(1.5) + X * 2 ^ 3
-  e.AddVariable(TValueType::Integer, "X", 0, 0);
+  e.AddVariable(TValueType::Integer, "X", 0, false);
   MakeInteger(v, 2);
   e.AddConstant(v);
   MakeInteger(v, 3);
@@ -64,18 +64,18 @@ TEST(Allocation, NumericRunsAllocateNothing) {
 
 // A numeric formula over variables read straight from their records runs on doubles.
 TExprValue Cell;
-const TExprValue* CellStorage(void*, const unsigned char*, intptr_t) { return &Cell; }
+const TExprValue* CellStorage(void*, const TVariableRef&) { return &Cell; }
 
 TEST(Allocation, FormulasOnBoundVariablesAllocateNothing) {
   MakeFloat(Cell, 0.5);
   TCustomEvaluator e;
   e.OnGetVariable = {&Variable, nullptr, &CellStorage};
   TExprValue v;
-  e.AddVariable(TValueType::Float, "A", 0, 0);  // A * 4 - A / 2 > 1
+  e.AddVariable(TValueType::Float, "A", 0, false);  // A * 4 - A / 2 > 1
   MakeInteger(v, 4);
   e.AddConstant(v);
   e.AddOperator(OpMultiply);
-  e.AddVariable(TValueType::Float, "A", 0, 0);
+  e.AddVariable(TValueType::Float, "A", 0, false);
   MakeInteger(v, 2);
   e.AddConstant(v);
   e.AddOperator(OpDivide);

@@ -88,17 +88,17 @@ constexpr uint8_t BinaryCodes[] = {OpAdd, OpSubtract, OpMultiply, OpDivide, OpPo
 struct TCells {
   TExprValue Left, Right;
   int Calls = 0;
-  const TExprValue* Cell(const unsigned char* Name) {
-    return TPasView(Name).View() == "L" ? &Left : &Right;
+  const TExprValue* Cell(const TVariableRef& Variable) {
+    return Variable.Name.View() == "L" ? &Left : &Right;
   }
-  static void Get(void* Context, TCustomEvaluator&, const unsigned char* Name, intptr_t,
+  static void Get(void* Context, TCustomEvaluator&, const TVariableRef& Variable,
                   TExprValue& Value) {
     auto* cells = static_cast<TCells*>(Context);
     ++cells->Calls;
-    CopyValue(Value, *cells->Cell(Name));
+    CopyValue(Value, *cells->Cell(Variable));
   }
-  static const TExprValue* Storage(void* Context, const unsigned char* Name, intptr_t) {
-    return static_cast<TCells*>(Context)->Cell(Name);
+  static const TExprValue* Storage(void* Context, const TVariableRef& Variable) {
+    return static_cast<TCells*>(Context)->Cell(Variable);
   }
   void Attach(TCustomEvaluator& E, bool Bound) {
     E.OnGetVariable = {&Get, this, Bound ? &Storage : nullptr};
@@ -120,7 +120,7 @@ constexpr TShape Shapes[] = {BoundBoth, HookedBoth, ConstantLeft, ConstantRight,
 void Build(TCustomEvaluator& E, TCells& Cells, TShape Shape, uint8_t Code) {
   Cells.Attach(E, Shape != HookedBoth);
   const auto variable = [&](const char* Name, const TExprValue& Cell) {
-    E.AddVariable(TypeOf(Cell), Name, 0, 0);
+    E.AddVariable(TypeOf(Cell), Name, 0, false);
   };
   const auto constant = [&](const TExprValue& Cell) {
     TExprValue copy;  // the instruction takes an owning record over
@@ -129,7 +129,7 @@ void Build(TCustomEvaluator& E, TCells& Cells, TShape Shape, uint8_t Code) {
   };
   if (Shape == FromCalls) {
     E.AddCall(&Echo, nullptr, TValueType::ANY);
-    E.AddVariable(TypeOf(Cells.Right), "R", 0, 0);
+    E.AddVariable(TypeOf(Cells.Right), "R", 0, false);
   } else if (Shape == ConstantLeft) {
     constant(Cells.Left);
     variable("R", Cells.Right);
@@ -208,8 +208,8 @@ TEST(EvaluationPaths, NumericFormulasAgreeWithTheGeneralRules) {
         if (operand) {
           const uint32_t pick = seed % 3;
           if (pick == 0) e->AddConstant(numbers[(seed >> 8) % numbers.size()]->Get());  // scalar
-          if (pick == 1) e->AddVariable(TypeOf(cells.Left), "L", 0, 0);
-          if (pick == 2) e->AddVariable(TypeOf(cells.Right), "R", 0, 0);
+          if (pick == 1) e->AddVariable(TypeOf(cells.Left), "L", 0, false);
+          if (pick == 2) e->AddVariable(TypeOf(cells.Right), "R", 0, false);
         } else if (seed % 7 == 0) {
           e->AddOperator(OpNegate);
         } else {
@@ -222,7 +222,7 @@ TEST(EvaluationPaths, NumericFormulasAgreeWithTheGeneralRules) {
     }
     if (next(2) == 0) {  // a comparison at the end
       for (TCustomEvaluator* e : {&bound, &hooked}) {
-        e->AddVariable(TypeOf(cells.Left), "L", 0, 0);
+        e->AddVariable(TypeOf(cells.Left), "L", 0, false);
         e->AddOperator(comparisons[seed % 6]);
       }
     }
@@ -248,8 +248,8 @@ TEST(EvaluationPaths, PrefixSignsAgreeWithTheGeneralRules) {
       cells.Attach(bound, true);
       cells.Attach(hooked, false);
       for (TCustomEvaluator* e : {&bound, &hooked}) {
-        e->AddVariable(TypeOf(cells.Left), "L", 0, 0);
-        e->AddVariable(TValueType::Integer, "R", 0, 0);
+        e->AddVariable(TypeOf(cells.Left), "L", 0, false);
+        e->AddVariable(TValueType::Integer, "R", 0, false);
         e->AddOperator(OpSubtract);
         e->AddOperator(code);
       }
@@ -265,8 +265,8 @@ TEST(EvaluationPaths, BoundVariablesFollowTheirRecordAndTheHooks) {
   MakeFloat(cells.Right, 3);
   TCustomEvaluator e;
   cells.Attach(e, true);
-  e.AddVariable(TValueType::Float, "L", 0, 0);
-  e.AddVariable(TValueType::Float, "R", 0, 0);
+  e.AddVariable(TValueType::Float, "L", 0, false);
+  e.AddVariable(TValueType::Float, "R", 0, false);
   e.AddOperator(OpMultiply);
   EXPECT_EQ(Outcome(e).Bytes, BytesOf(Float(6).Get()));
   cells.Right.Payload.Float = 4;  // a host writing through the variable's address
@@ -295,8 +295,8 @@ TEST(EvaluationPaths, BracketedVariablesUseTheirOwnHook) {
   TCustomEvaluator e;
   plain.Attach(e, true);
   e.OnGetBracketVariable = {&TCells::Get, &bracketed, &TCells::Storage};
-  e.AddVariable(TValueType::Integer, "R", 0, 0);
-  e.AddVariable(TValueType::Integer, "[R]", 0, 1);
+  e.AddVariable(TValueType::Integer, "R", 0, false);
+  e.AddVariable(TValueType::Integer, "[R]", 0, true);
   e.AddOperator(OpAdd);
   EXPECT_EQ(Outcome(e).Bytes, BytesOf(Integer(41).Get()));
   e.OnGetBracketVariable = {&TCells::Get, &plain, nullptr};  // now through the hook
@@ -316,8 +316,7 @@ TEST(EvaluationPaths, StepsFollowChangesToTheList) {
 
   struct TTarget {
     std::string Stored;
-    static void Set(void* Context, TCustomEvaluator&, const unsigned char*, intptr_t,
-                    TExprValue& Value) {
+    static void Set(void* Context, TCustomEvaluator&, const TVariableRef&, TExprValue& Value) {
       static_cast<TTarget*>(Context)->Stored = BytesOf(Value);
     }
   } target;
@@ -326,10 +325,10 @@ TEST(EvaluationPaths, StepsFollowChangesToTheList) {
   TCustomEvaluator a;
   cells.Attach(a, true);
   a.OnSetVariable = {&TTarget::Set, &target};
-  a.AddVariable(TValueType::Float, "X", 0, 0);
+  a.AddVariable(TValueType::Float, "X", 0, false);
   a.MakeAssignment();
-  a.AddVariable(TValueType::Float, "L", 0, 0);
-  a.AddVariable(TValueType::Float, "L", 0, 0);
+  a.AddVariable(TValueType::Float, "L", 0, false);
+  a.AddVariable(TValueType::Float, "L", 0, false);
   a.AddOperator(OpAdd);
   EXPECT_EQ(Outcome(a).Bytes, BytesOf(Float(3).Get()));
   EXPECT_EQ(target.Stored, BytesOf(Float(3).Get()));

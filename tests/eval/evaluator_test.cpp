@@ -41,22 +41,22 @@ struct THost {
   std::string Log;
   intptr_t LastData = 0;
   void Set(const std::string& Name, TOwnedValue Value) { Values[Name] = std::move(Value); }
-  static void Get(void* Context, TCustomEvaluator&, const unsigned char* Name, intptr_t Data,
+  static void Get(void* Context, TCustomEvaluator&, const TVariableRef& Variable,
                   TExprValue& Value) {
     auto* host = static_cast<THost*>(Context);
-    host->LastData = Data;
-    const auto found = host->Values.find(std::string(TPasView(Name).View()));
+    host->LastData = Variable.VarData;
+    const auto found = host->Values.find(std::string(Variable.Name.View()));
     if (found == host->Values.end()) {
       Value.Type = static_cast<uint8_t>(TValueType::NoValue);  // as a host says "unknown"
     } else {
       CopyValue(Value, found->second.Get());
     }
   }
-  static void Store(void* Context, TCustomEvaluator&, const unsigned char* Name, intptr_t Data,
+  static void Store(void* Context, TCustomEvaluator&, const TVariableRef& Variable,
                     TExprValue& Value) {
     auto* host = static_cast<THost*>(Context);
-    host->LastData = Data;
-    host->Log += std::string(TPasView(Name).View()) + "=" + TextOf(Value) + ";";
+    host->LastData = Variable.VarData;
+    host->Log += std::string(Variable.Name.View()) + "=" + TextOf(Value) + ";";
   }
   void Attach(TCustomEvaluator& E) {
     E.OnGetVariable = {&Get, this};
@@ -101,7 +101,7 @@ TEST(Evaluator, VariablesWithoutHookAreZero) {
                          TCase{TValueType::Boolean, "B 0"}, TCase{TValueType::String, "S ''"},
                          TCase{TValueType::Date, "D 0.000000"}}) {
     TCustomEvaluator e;
-    e.AddVariable(c.Type, "X", 0, 0);
+    e.AddVariable(c.Type, "X", 0, false);
     EXPECT_EQ(Result(e), c.Value);
   }
 }
@@ -113,26 +113,26 @@ TEST(Evaluator, GetHooksSupplyVariablesOfTheDeclaredType) {
   host.Set("[Unit Price]", Integer(5));
   TCustomEvaluator e;
   host.Attach(e);
-  e.AddVariable(TValueType::Integer, "N", 77, 0);
+  e.AddVariable(TValueType::Integer, "N", 77, false);
   AddInteger(e, 1);
   e.AddOperator(OpAdd);
   EXPECT_EQ(Result(e), "I 42");
   EXPECT_EQ(host.LastData, 77);
 
-  struct TCase { const char* Name; uint8_t Selector; int16_t Status; };
-  for (const TCase& c : {TCase{"MISSING", 0, StatusMissingVariable},  // left NoValue
-                         TCase{"T", 0, StatusMissingVariable},        // a String, not an Integer
-                         TCase{"[Unit Price]", 1, StatusOk},  // no bracket hook: zero
-                         TCase{"[Unit Price]", 0, StatusOk}}) {
+  struct TCase { const char* Name; bool Bracketed; int16_t Status; };
+  for (const TCase& c : {TCase{"MISSING", false, StatusMissingVariable},  // left NoValue
+                         TCase{"T", false, StatusMissingVariable},    // a String, not an Integer
+                         TCase{"[Unit Price]", true, StatusOk},  // no bracket hook: zero
+                         TCase{"[Unit Price]", false, StatusOk}}) {
     TCustomEvaluator v;
     host.Attach(v);
-    v.OnGetBracketVariable = {};  // selector 1 finds no hook: the zero value
-    v.AddVariable(TValueType::Integer, c.Name, 0, c.Selector);
+    v.OnGetBracketVariable = {};  // a bracketed one finds no hook: the zero value
+    v.AddVariable(TValueType::Integer, c.Name, 0, c.Bracketed);
     EXPECT_EQ(StatusOf([&] { v.Execute(); }), c.Status) << c.Name;
   }
   TCustomEvaluator bracketed;
   bracketed.OnGetBracketVariable = {&THost::Get, &host};
-  bracketed.AddVariable(TValueType::Integer, "[Unit Price]", 0, 1);
+  bracketed.AddVariable(TValueType::Integer, "[Unit Price]", 0, true);
   EXPECT_EQ(Result(bracketed), "I 5");
 }
 
@@ -221,7 +221,7 @@ TEST(Evaluator, AssignmentStoresThroughTheSetHook) {
   THost host;
   TCustomEvaluator e;
   host.Attach(e);
-  e.AddVariable(TValueType::Float, "X", 9, 0);
+  e.AddVariable(TValueType::Float, "X", 9, false);
   e.MakeAssignment();
   EXPECT_EQ(e.InstructionCount(), 0);
   EXPECT_TRUE(e.HasAssignment);
@@ -234,7 +234,7 @@ TEST(Evaluator, AssignmentStoresThroughTheSetHook) {
 
   TCustomEvaluator mismatch;
   host.Attach(mismatch);
-  mismatch.AddVariable(TValueType::String, "S", 0, 0);
+  mismatch.AddVariable(TValueType::String, "S", 0, false);
   mismatch.MakeAssignment();
   AddInteger(mismatch, 5);
   EXPECT_EQ(StatusOf([&] { mismatch.Execute(); }), StatusTypeMismatch);
@@ -246,13 +246,13 @@ TEST(Evaluator, MakeAssignmentNeedsATrailingVariableOnce) {
   TCustomEvaluator e;
   EXPECT_EQ(StatusOf([&] { e.MakeAssignment(); }), StatusVariableExpected);
   AddInteger(e, 1);
-  e.AddVariable(TValueType::Integer, "X", 0, 0);
+  e.AddVariable(TValueType::Integer, "X", 0, false);
   e.AddOperator(OpAdd);
   EXPECT_EQ(StatusOf([&] { e.MakeAssignment(); }), StatusVariableExpected);
   TCustomEvaluator twice;
-  twice.AddVariable(TValueType::Integer, "X", 0, 0);
+  twice.AddVariable(TValueType::Integer, "X", 0, false);
   twice.MakeAssignment();
-  twice.AddVariable(TValueType::Integer, "Y", 0, 0);
+  twice.AddVariable(TValueType::Integer, "Y", 0, false);
   EXPECT_EQ(StatusOf([&] { twice.MakeAssignment(); }), StatusAssignmentSyntaxError);
 }
 
@@ -300,7 +300,7 @@ TEST(Evaluator, ResultTypeSimulatesTheStack) {
                  [](TCustomEvaluator& e) { AddFloat(e, 1); e.AddOperator(OpNegate); }},
            TCase{"variable and call", StatusOk, TValueType::Boolean,
                  [](TCustomEvaluator& e) {
-                   e.AddVariable(TValueType::Date, "D", 0, 0);
+                   e.AddVariable(TValueType::Date, "D", 0, false);
                    e.AddCall(&TCallLog::Join, nullptr, TValueType::Date);
                    e.AddOperator(OpLess);
                  }},
@@ -321,7 +321,7 @@ TEST(Evaluator, CopiesAreDeepAndKeepHooksAndTarget) {
   THost host;
   auto original = std::make_unique<TEvaluator>();
   host.Attach(*original);
-  original->AddVariable(TValueType::String, "S", 3, 0);
+  original->AddVariable(TValueType::String, "S", 3, false);
   original->MakeAssignment();
   auto args = std::make_unique<TParamlist>();
   args->Add(Argument("x"));
@@ -379,7 +379,7 @@ TEST(DumpInstructions, ShowsEveryKindOfInstruction) {
   e.AddConstant(v);
   MakeDate(v, 730000.5);
   e.AddConstant(v);
-  e.AddVariable(TValueType::Integer, "[Unit Price]", 0, 1);
+  e.AddVariable(TValueType::Integer, "[Unit Price]", 0, true);
   e.AddOperator(OpPlus);
   e.AddOperator(OpLike);
   e.AddOperator(OpMod);

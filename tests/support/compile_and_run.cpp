@@ -8,22 +8,20 @@ namespace kx {
 
 namespace {
 
-void FindScratch(void* Context, TParserBase&, std::string& Name, intptr_t& Data,
+void FindScratch(void* Context, TParserBase&, std::string& Name, TVariableBinding& Binding,
                  TValueType& ValueType) {
   TExprValue* value = static_cast<TScratchVariables*>(Context)->Find(Name);
   if (value == nullptr) return;
-  Data = reinterpret_cast<intptr_t>(value);
+  Binding.VarData = reinterpret_cast<intptr_t>(value);
   ValueType = TypeOf(*value);
 }
 
-void GetScratch(void*, TCustomEvaluator&, const unsigned char*, intptr_t VarData,
-                TExprValue& Value) {
-  CopyValue(Value, *reinterpret_cast<const TExprValue*>(VarData));
+void GetScratch(void*, TCustomEvaluator&, const TVariableRef& Variable, TExprValue& Value) {
+  CopyValue(Value, *reinterpret_cast<const TExprValue*>(Variable.VarData));
 }
 
-void SetScratch(void*, TCustomEvaluator&, const unsigned char*, intptr_t VarData,
-                TExprValue& Value) {
-  TExprValue& target = *reinterpret_cast<TExprValue*>(VarData);
+void SetScratch(void*, TCustomEvaluator&, const TVariableRef& Variable, TExprValue& Value) {
+  TExprValue& target = *reinterpret_cast<TExprValue*>(Variable.VarData);
   TExprValue copy;
   CopyValue(copy, Value);
   FreeValue(target);

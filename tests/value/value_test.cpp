@@ -106,5 +106,38 @@ TEST(ValueRecord, CopiesOfPointerTypes) {
   FreeValue(copy);
 }
 
+// Each holder frees its string once: a moved-from one is empty, a copy is its own, a
+// released one is the caller's (the sanitizer build reports a double free or a leak).
+TEST(OwnedString, MovesCopiesAndReleasesFreeEachStringOnce) {
+  TPasString a("first text");
+  TPasString b = std::move(a);
+  EXPECT_EQ(a.Get(), SharedEmptyString);
+  EXPECT_EQ(b.View(), "first text");
+  TPasString c = b.Copy();
+  EXPECT_NE(c.Get(), b.Get());
+  c = std::move(b);  // c's own copy is freed
+  EXPECT_EQ(c.View(), "first text");
+  TPasString& alias = c;
+  c = std::move(alias);  // onto itself: kept
+  EXPECT_EQ(c.View(), "first text");
+  const unsigned char* given = c.Release();
+  EXPECT_EQ(c.Get(), SharedEmptyString);
+  EXPECT_EQ(TPasView(given).View(), "first text");
+  FreePasString(given);
+  EXPECT_EQ(TPasString("").Get(), SharedEmptyString);
+  EXPECT_EQ(TPasString(std::string(300, 'x')).View().size(), MaxStringLength);
+}
+
+TEST(OwnedValue, ResetReleasesWhatItHeldAndKeepsTheNewRecord) {
+  TOwnedValue held;
+  MakeString(held.Get(), std::string_view("old"));
+  TExprValue next;
+  MakeString(next, std::string_view("new"));
+  held.Reset(next);
+  EXPECT_EQ(TPasView(held.Get().Payload.String).View(), "new");
+  held.Reset();
+  EXPECT_EQ(held.Get().Type, static_cast<uint8_t>(TValueType::NoValue));
+}
+
 }  // namespace
 }  // namespace kx

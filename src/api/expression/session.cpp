@@ -26,33 +26,19 @@ struct TCutName {
   char Text[Limit + 1];
 };
 
-bool IsOwnMarker(const unsigned char* Name) {
-  const TPasView view(Name);
-  return view.Length() > 0 && view.Chars()[0] == '*';
-}
-
 TSession& SessionOf(void* Context) { return *static_cast<TSession*>(Context); }
 
-void FindHook(void* Context, TParserBase&, std::string& Name, intptr_t& Data,
+void FindHook(void* Context, TParserBase&, std::string& Name, TVariableBinding& Binding,
               TValueType& ValueType) {
-  SessionOf(Context).FindVariableHandler(Name, Data, ValueType);
+  SessionOf(Context).FindVariableHandler(Name, Binding, ValueType);
 }
 
-void GetHook(void* Context, TCustomEvaluator&, const unsigned char* Name, intptr_t VarData,
-             TExprValue& Value) {
-  SessionOf(Context).GetVariableHandler(Name, VarData, Value);
+void GetHook(void* Context, TCustomEvaluator&, const TVariableRef& Variable, TExprValue& Value) {
+  SessionOf(Context).GetVariableHandler(Variable, Value);
 }
 
-// Own variables are read straight from their record, with no call per read; a dropped one
-// reads as NoValue, which the evaluator reports as a missing variable.
-const TExprValue* StorageHook(void*, const unsigned char* Name, intptr_t VarData) {
-  if (!IsOwnMarker(Name) || VarData == 0) return nullptr;
-  return &reinterpret_cast<TSessionVar*>(VarData)->Value();
-}
-
-void SetHook(void* Context, TCustomEvaluator&, const unsigned char* Name, intptr_t VarData,
-             TExprValue& Value) {
-  SessionOf(Context).SetVariableHandler(Name, VarData, Value);
+void SetHook(void* Context, TCustomEvaluator&, const TVariableRef& Variable, TExprValue& Value) {
+  SessionOf(Context).SetVariableHandler(Variable, Value);
 }
 
 void CreateListHook(void* Context, TParserBase&, TCustomEvaluator*& List) {
@@ -63,32 +49,21 @@ void CreateListHook(void* Context, TParserBase&, TCustomEvaluator*& List) {
 
 TSessionVar::TSessionVar(std::string_view VarName, TValueType Type)
     : Declared(Type), Name(VarName) {
-  std::memset(Slot.Lead, 0, sizeof Slot.Lead);
-  InitValue(Slot.Value, Type);
-}
-
-TSessionVar::~TSessionVar() { FreeValue(Slot.Value); }
-
-void TSessionVar::Replace(TExprValue& NewValue) {
-  FreeValue(Slot.Value);
-  Slot.Value = NewValue;
+  InitValue(Value(), Type);
 }
 
 TSession::TSession(int32_t UserDataValue) : UserData(UserDataValue) {
   Parser = CreateParser();  // the base constructor could only make a plain one
   OnFindVariable = {&FindHook, this};
   OnFindBracketed = {&FindHook, this};
-  OnGetVariable = {&GetHook, this, &StorageHook};
-  OnGetBracketVariable = {&GetHook, this, &StorageHook};
+  OnGetVariable = {&GetHook, this};
+  OnGetBracketVariable = {&GetHook, this};
   OnSetVariable = {&SetHook, this};
   OnSetBracketVariable = {&SetHook, this};
   RaiseErrors = false;
 }
 
-TSession::~TSession() {
-  DropVariables();
-  Bound.clear();
-}
+TSession::~TSession() { DropVariables(); }
 
 std::unique_ptr<TBufParser> TSession::CreateParser() {
   auto parser = std::make_unique<TBufParser>();
@@ -96,50 +71,22 @@ std::unique_ptr<TBufParser> TSession::CreateParser() {
   return parser;
 }
 
-void TSession::Compile(const char* Source, std::size_t Length) {
-  CheckNotBusy();  // before touching the bindings of a compilation that may be running
-  Binding.clear();
-  Compiling = true;
-  try {
-    TExpression::Compile(Source, Length);
-  } catch (...) {
-    Compiling = false;
-    Binding.clear();
-    Bound.clear();
-    throw;
-  }
-  Compiling = false;
-  if (HoldsText()) {
-    Bound.swap(Binding);
-  } else {
-    Bound.clear();
-  }
-  Binding.clear();
+TOwnVariable& TSession::OwnVariableAt(const TVariableBinding& Binding) {
+  // A variable dropped after it was found must not be read or written.
+  if (Binding.Own == nullptr || Binding.Own->Dropped) throw EExpressionError(StatusMissingVariable);
+  return *Binding.Own;
 }
 
-void TSession::Clear() {
-  TExpression::Clear();
-  Bound.clear();
-}
-
-TSessionVar* TSession::OwnVariableAt(intptr_t VarData) {
-  TSessionVar* variable = reinterpret_cast<TSessionVar*>(VarData);
-  // A variable freed after the formula was compiled: the formula must not read it.
-  if (variable == nullptr || variable->Dropped) throw EExpressionError(StatusMissingVariable);
-  return variable;
-}
-
-void TSession::FindVariableHandler(std::string& Name, intptr_t& Data, TValueType& ValueType) {
+void TSession::FindVariableHandler(std::string& Name, TVariableBinding& Binding,
+                                   TValueType& ValueType) {
   const std::string name = Name.substr(0, FindNameLength);
   FoundLocal = false;
   const int index = FindOwnIndex(name);
   if (index >= 0) {
-    TSessionVar& variable = *Variables[static_cast<std::size_t>(index)];
-    ValueType = variable.Type();
-    Data = reinterpret_cast<intptr_t>(&variable);
-    Name = "*" + std::to_string(Variables.size() + 1);
+    const std::shared_ptr<TSessionVar>& variable = Variables[static_cast<std::size_t>(index)];
+    ValueType = variable->Type();
+    Binding.Own = variable;
     FoundLocal = true;
-    if (Compiling) Binding.push_back(Variables[static_cast<std::size_t>(index)]);
     return;
   }
   if (FindVarCallback != nullptr) {
@@ -149,38 +96,25 @@ void TSession::FindVariableHandler(std::string& Name, intptr_t& Data, TValueType
     if (status != StatusOk) throw EExpressionError(status);
     if (!IsVariableType(type)) throw EExpressionError(StatusTypeMismatch);
     ValueType = static_cast<TValueType>(type);
-    Data = cookie;
+    Binding.VarData = cookie;
     return;
   }
   ValueType = TValueType::NoValue;
 }
 
-void TSession::GetVariableHandler(const unsigned char* Name, intptr_t VarData,
-                                  TExprValue& Value) {
-  if (IsOwnMarker(Name)) {
-    CopyValue(Value, OwnVariableAt(VarData)->Value());
-    return;
-  }
+void TSession::GetVariableHandler(const TVariableRef& Variable, TExprValue& Value) {
   if (GetVarCallback == nullptr) throw EExpressionError(StatusMissingVariable);
-  const TCutName<GetNameLength> name(Name);
+  const TCutName<GetNameLength> name(Variable.Name.Get());
   const int16_t status =
-      GetVarCallback(name.Text, &Value, static_cast<int32_t>(VarData), CallbackData);
+      GetVarCallback(name.Text, &Value, static_cast<int32_t>(Variable.VarData), CallbackData);
   if (status != StatusOk) throw EExpressionError(status);
 }
 
-void TSession::SetVariableHandler(const unsigned char* Name, intptr_t VarData,
-                                  TExprValue& Value) {
-  if (IsOwnMarker(Name)) {
-    TSessionVar* variable = OwnVariableAt(VarData);
-    TExprValue copy;
-    CopyValue(copy, Value);
-    variable->Replace(copy);
-    return;
-  }
+void TSession::SetVariableHandler(const TVariableRef& Variable, TExprValue& Value) {
   if (SetVarCallback == nullptr) throw EExpressionError(StatusMissingVariable);
-  const TCutName<SetNameLength> name(Name);
+  const TCutName<SetNameLength> name(Variable.Name.Get());
   const int16_t status =
-      SetVarCallback(name.Text, &Value, static_cast<int32_t>(VarData), CallbackData);
+      SetVarCallback(name.Text, &Value, static_cast<int32_t>(Variable.VarData), CallbackData);
   if (status != StatusOk) throw EExpressionError(status);
 }
 

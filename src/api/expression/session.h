@@ -11,41 +11,25 @@
 
 #include "api/expression/custom_expression.h"
 #include "api/expression/name_index.h"
+#include "eval/variable_ref.h"
 #include "kxeval.h"
 #include "value/status.h"
 #include "value/value.h"
 
 namespace kx {
 
-// The value of an own variable, laid out so that its payload sits on an 8-byte boundary:
-// hosts write through the address KXGETVARPTR hands out with plain aligned stores.
-struct alignas(8) TVariableSlot {
-  unsigned char Lead[6];
-  TExprValue Value;
-};
-static_assert(offsetof(TVariableSlot, Value) + offsetof(TExprValue, Payload) == 8,
-              "the payload of an own variable is 8-byte aligned");
-
-// One own variable. Compiled formulas refer to it directly; a record that such a formula
-// still names outlives its removal from the list, marked Dropped, so the formula fails
-// with "Missing variable" instead of reading freed storage.
-struct TSessionVar {
+// One own variable. Its value's payload sits on an 8-byte boundary: hosts write through
+// the address KXGETVARPTR hands out with plain aligned stores. Compiled formulas keep it
+// alive (TOwnVariable), so one dropped from the list still answers, as missing.
+struct TSessionVar : TOwnVariable {
   TSessionVar(std::string_view VarName, TValueType Type);
-  ~TSessionVar();
-  TSessionVar(const TSessionVar&) = delete;
-  TSessionVar& operator=(const TSessionVar&) = delete;
 
-  TExprValue& Value() { return Slot.Value; }
   // Fixed when the variable is made. Every other type's value always has it; an ANY
   // variable holds a value of whatever type was last stored, and stays ANY.
   TValueType Type() const { return Declared; }
-  // Releases the old value and keeps NewValue, which the variable then owns.
-  void Replace(TExprValue& NewValue);
 
-  TVariableSlot Slot;
   TValueType Declared;
   std::string Name;  // exactly as the host gave it
-  bool Dropped = false;
   int Position = 0;  // in the handle's list, kept by its name index
 };
 
@@ -59,15 +43,15 @@ class TSession : public TExpression {
   explicit TSession(int32_t UserDataValue);
   ~TSession() override;
 
-  void Compile(const char* Source, std::size_t Length) override;
   std::unique_ptr<TBufParser> CreateParser() override;
-  void Clear() override;
 
-  // Name lookups of formulas and of the direct operations. Name is cut to 32 characters;
-  // an own variable's name becomes the own-variable marker. Throws EExpressionError.
-  void FindVariableHandler(std::string& Name, intptr_t& Data, TValueType& ValueType);
-  void GetVariableHandler(const unsigned char* Name, intptr_t VarData, TExprValue& Value);
-  void SetVariableHandler(const unsigned char* Name, intptr_t VarData, TExprValue& Value);
+  // Name lookups of formulas and of the direct operations, on Name's first 32 characters:
+  // an own variable comes back in Binding.Own, a host's with its cookie. Throws
+  // EExpressionError.
+  void FindVariableHandler(std::string& Name, TVariableBinding& Binding, TValueType& ValueType);
+  // The host's variables (own ones are read and written in place).
+  void GetVariableHandler(const TVariableRef& Variable, TExprValue& Value);
+  void SetVariableHandler(const TVariableRef& Variable, TExprValue& Value);
   void CreateListHandler(TCustomEvaluator*& List);
 
   // The own variables. Names compare ignoring the case of a to z. Statuses are codes;
@@ -127,7 +111,8 @@ class TSession : public TExpression {
   std::shared_ptr<TColumnSet> Columns;  // host columns bound to own variables, or null
 
  private:
-  static TSessionVar* OwnVariableAt(intptr_t VarData);
+  // The own variable Binding names; 12 for one dropped since it was found.
+  static TOwnVariable& OwnVariableAt(const TVariableBinding& Binding);
   // The position of Name after the move toward the front, or -1.
   int FindOwnIndex(std::string_view Name);
   // Moves a variable found by name one place toward the front; null stays null.
@@ -142,11 +127,7 @@ class TSession : public TExpression {
     return Variable;
   }
 
-  // Own variables the held formula names, and those the compilation in progress binds.
   TNameIndex<TSessionVar> NameIndex;  // over Variables
-  std::vector<std::shared_ptr<TSessionVar>> Bound;
-  std::vector<std::shared_ptr<TSessionVar>> Binding;
-  bool Compiling = false;
   int Pins = 0;
 };
 

@@ -60,9 +60,9 @@ void TSession::FitToType(TExprValue& Value, TValueType Type) {
 int16_t TSession::NewVariable(const char* Name, uint8_t Type) {
   if (Name == nullptr) return StatusUnknownIdentifier;
   std::string lookup(Name);
-  intptr_t data = 0;
+  TVariableBinding binding;
   TValueType found = TValueType::NoValue;
-  FindVariableHandler(lookup, data, found);
+  FindVariableHandler(lookup, binding, found);
   if (found != TValueType::NoValue) return StatusDuplicateIdentifier;
   // The count and the peek index are 16-bit signed numbers: every variable stays reachable.
   if (Variables.size() >= static_cast<std::size_t>(MaxVariables)) return StatusOutOfRange;
@@ -103,9 +103,11 @@ int16_t TSession::StoreVariable(TSessionVar* const Variable, const char* Name,
   if (type == static_cast<uint8_t>(TValueType::NoValue)) return StatusMissingVariable;
   if (!IsVariableType(type)) return StatusTypeMismatch;
   FitToType(work, static_cast<TValueType>(type));  // a throw leaves the caller's record alone
+  // A conversion's own result, if any, released whichever way the host's callback ends;
+  // the host copied what it keeps.
+  TValueGuard converted(work);
   status = SetVarCallback == nullptr ? StatusMissingVariable
                                      : SetVarCallback(Name, &work, cookie, CallbackData);
-  FreeValue(work);  // a conversion's own result, if any; the host copied what it keeps
   if (status == StatusOk) FreeValue(Value);
   return status;
 }
@@ -115,20 +117,19 @@ int16_t TSession::StoreVariableText(const char* Name, const char* ValueText) {
   if (ValueText == nullptr) return StatusSyntaxError;
   Status = StatusMissingVariable;
   std::string lookup(Name);
-  intptr_t data = 0;
+  TVariableBinding binding;
   TValueType type = TValueType::NoValue;
-  FindVariableHandler(lookup, data, type);
+  FindVariableHandler(lookup, binding, type);
   if (type == TValueType::NoValue) return Status;
   TOwnedValue value;
   const std::string_view text(ValueText, strnlen(ValueText, MaxStringLength));
   TextToValue(value.Get(), type, text);
   if (SetVarCallback != nullptr) {
     // Host cookies are 32 bits wide; an own variable's reference does not fit one.
-    const int32_t cookie = FoundLocal ? 0 : static_cast<int32_t>(data);
+    const int32_t cookie = FoundLocal ? 0 : static_cast<int32_t>(binding.VarData);
     Status = SetVarCallback(Name, &value.Get(), cookie, CallbackData);
-  } else if (FoundLocal && data != 0) {
-    TExprValue stored = value.Release();
-    OwnVariableAt(data)->Replace(stored);
+  } else if (FoundLocal) {
+    OwnVariableAt(binding).Replace(value.Release());
     Status = StatusOk;
   }
   return Status;
@@ -138,15 +139,15 @@ int16_t TSession::FetchVariable(const char* Name, TExprValue& Value) {
   if (Name == nullptr) return StatusUnknownIdentifier;
   Status = StatusMissingVariable;
   std::string lookup(Name);
-  intptr_t data = 0;
+  TVariableBinding binding;
   TValueType type = TValueType::NoValue;
-  FindVariableHandler(lookup, data, type);
+  FindVariableHandler(lookup, binding, type);
   if (type == TValueType::NoValue) return StatusMissingVariable;
-  if (FoundLocal && data != 0) {
-    CopyValue(Value, OwnVariableAt(data)->Value());
+  if (FoundLocal) {
+    CopyValue(Value, OwnVariableAt(binding).Value());
     Status = StatusOk;
   } else if (GetVarCallback != nullptr) {
-    Status = GetVarCallback(Name, &Value, static_cast<int32_t>(data), CallbackData);
+    Status = GetVarCallback(Name, &Value, static_cast<int32_t>(binding.VarData), CallbackData);
   }
   return Status;
 }
@@ -165,7 +166,7 @@ int16_t TSession::PeekVariable(int Index, char* NameBuffer, uint16_t MaxLen,
     return StatusMissingVariable;
   const TSessionVar& variable = *Variables[static_cast<std::size_t>(Index)];
   CopyToBuffer(NameBuffer, MaxLen, variable.Name);
-  CopyValue(Value, variable.Slot.Value);
+  CopyValue(Value, variable.Value());
   return StatusOk;
 }
 
@@ -200,8 +201,7 @@ namespace {
 // marked and fails with "Missing variable" instead of reading what was freed.
 void Retire(TSessionVar& Variable) {
   Variable.Dropped = true;
-  FreeValue(Variable.Value());
-  InitValue(Variable.Value(), TValueType::NoValue);
+  Variable.Slot.Reset();
 }
 
 }  // namespace

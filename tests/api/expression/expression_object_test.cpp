@@ -1,5 +1,5 @@
 // The expression object as C++ code uses it: failures passed on with RaiseErrors, the
-// OnError hook, and the own-variable marker that compiled formulas carry.
+// OnError hook, and the own variables that compiled formulas refer to and keep alive.
 #include "api/expression/custom_expression.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ TEST_F(ExpressionObject, OnErrorHearsEveryRecordedFailureWhenNothingIsRaised) {
   EXPECT_THROW(expression.GetResultType(), EExpressionError);
 }
 
-TEST_F(ExpressionObject, OwnVariablesCompileAsTheMarkerWithTheirRecord) {
+TEST_F(ExpressionObject, OwnVariablesCompileAsOwnReferencesThatKeepTheirRecord) {
   TSession session(0);
   EXPECT_FALSE(session.RaiseErrors);
   ASSERT_TRUE(static_cast<bool>(session.Parser->OnCreateList));
@@ -92,10 +92,19 @@ TEST_F(ExpressionObject, OwnVariablesCompileAsTheMarkerWithTheirRecord) {
   ASSERT_EQ(session.NewVariable("B", static_cast<uint8_t>(TValueType::Integer)), StatusOk);
   session.SetExpression("b + a + MAX(a, 1)");
   ASSERT_EQ(session.Status, StatusOk);
-  EXPECT_EQ(DumpInstructions(*session.Evaluator), "*3 *3 + MAX(*3 (F), 1.0) +");
+  EXPECT_EQ(DumpInstructions(*session.Evaluator), "B A + MAX(A (F), 1.0) +");
   const TInstruction* first = session.Evaluator->Instruction(0);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->Variable.VarData, reinterpret_cast<intptr_t>(session.FindOwnVariable("B")));
+  EXPECT_EQ(first->Variable.Kind, TVariableKind::Own);
+  EXPECT_EQ(first->Variable.VarData, 0);
+  const TSessionVar* b = session.FindOwnVariable("B");
+  EXPECT_EQ(first->Variable.Own.get(), b);
+  // Dropped, the record lives on in the formula, marked, and the formula fails on it.
+  ASSERT_EQ(session.DropVariable("B"), StatusOk);
+  EXPECT_EQ(first->Variable.Own.get(), b);
+  EXPECT_TRUE(first->Variable.Own->Dropped);
+  EXPECT_EQ(session.Evaluate().Get().Type, static_cast<uint8_t>(TValueType::NoValue));
+  EXPECT_EQ(session.Status, StatusMissingVariable);
 }
 
 }  // namespace
