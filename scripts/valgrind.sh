@@ -18,16 +18,20 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-valgrind -j"$jobs"
-# The executables of the API tests and those of concurrent use, each with the locale CTest
+# The gtest executables of the API tests and those of concurrent use, each with the locale CTest
 # gives it.
 mapfile -t runs < <(ctest --test-dir build-valgrind -L '^(api|threads)$' --show-only=json-v1 |
   python3 -c '
-import json, sys
+import json, os, sys
+build = os.path.realpath("build-valgrind") + os.sep
 seen = {}
 for test in json.load(sys.stdin)["tests"]:
     environment = next((p["value"] for p in test.get("properties", [])
                         if p["name"] == "ENVIRONMENT"), [])
     locale = next((e[7:] for e in environment if e.startswith("LC_ALL=")), "C")
+    # Scripted tests (the CLI'"'"'s, run by an interpreter) carry these labels too: only
+    # executables built here are gtest programs.
+    if not test["command"][0].startswith(build): continue
     seen.setdefault(test["command"][0], locale)
 for executable, locale in seen.items():
     print(locale, executable)
