@@ -1,42 +1,31 @@
-// The start-up and shut-down sequences, hooked to the shared object's load and unload.
+// The start-up and shut-down sequences of the library state, hooked to the shared
+// object's load and unload.
 #include "api/startup.h"
 
-#include <atomic>
-#include <mutex>
+#include <new>
 
-#include "api/handle_table.h"
 #include "functions/builtins.h"
-#include "functions/random.h"
 #include "platform/load_hooks.h"
 #include "platform/regional.h"
-#include "symbols/symbol_table.h"
-#include "value/conversions.h"
 
 namespace kx {
 
-double DateFailValue = 36160.0;
+KX_CONSTINIT TLibraryState Library;
+TClockPin& ClockPin = Library.Clock;
 
-namespace {
-
-// Start-up happens once per load; the built-ins would otherwise be registered twice.
-std::atomic<bool> Started{false};
-
-// Constant-initialised (a mutex's constructor is constexpr), so it is there before any
-// code of the library runs, and nothing to destroy: unload still finds it.
-std::mutex StartMutex;
-std::mutex& StartLock() { return StartMutex; }
-
-void TearDown() {
-  ClearHandleTable();
-  DestroySymbolTable();
-  DestroySharedRandom();
+TLogicalTexts TLibraryState::TStartedParts::LoadedLogicalTexts() {
+  TLogicalTexts texts;
+  texts.Load();
+  return texts;
 }
 
-void RunStartSteps() {
+void TLibraryState::Build() {
   SetRegionalSettings(ReadRegionalSettings());
-  LoadBooleanTexts();
-  CreateSymbolTable();
-  CreateSharedRandom();
+  Parts = new (PartsStorage) TStartedParts();
+  LogicalTexts = &Parts->LogicalTexts;
+  SymbolTable = &Parts->Symbols;
+  SharedRandom = &Parts->Random;
+  NumericForms = &Parts->NumericForms;
   // Registration order is the order within the symbol table's buckets, which hosts see
   // when they enumerate: keep it.
   RegisterKeywords();
@@ -45,17 +34,25 @@ void RunStartSteps() {
   RegisterMathFunctions();
   RegisterMiscFunctions();
   RegisterFinancialFunctions();
-  ClearHandleTable();
+  Handles.Clear();
   DateFailValue = 36160.0;
 }
 
-}  // namespace
+void TLibraryState::TearDown() noexcept {
+  Handles.Clear();  // expressions first: they may still reach the symbol table
+  LogicalTexts = nullptr;
+  SymbolTable = nullptr;
+  SharedRandom = nullptr;
+  NumericForms = nullptr;
+  if (Parts != nullptr) Parts->~TStartedParts();
+  Parts = nullptr;
+}
 
-void StartLibrary() {
-  const std::lock_guard<std::mutex> lock(StartLock());
+void TLibraryState::Start() {
+  const std::lock_guard<std::mutex> lock(StartLock);
   if (Started.load(std::memory_order_relaxed)) return;
   try {
-    RunStartSteps();
+    Build();
   } catch (...) {
     // A partial function table would answer some formulas and not others: all or nothing.
     TearDown();
@@ -64,17 +61,17 @@ void StartLibrary() {
   Started.store(true, std::memory_order_release);
 }
 
-void StopLibrary() {
-  const std::lock_guard<std::mutex> lock(StartLock());
+void TLibraryState::Stop() {
+  const std::lock_guard<std::mutex> lock(StartLock);
   if (!Started.load(std::memory_order_relaxed)) return;
   TearDown();
   Started.store(false, std::memory_order_release);
 }
 
-bool EnsureStarted() noexcept {
+bool TLibraryState::EnsureStarted() noexcept {
   if (Started.load(std::memory_order_acquire)) return true;
   try {
-    StartLibrary();
+    Start();
     return true;
   } catch (...) {
     return false;
@@ -83,11 +80,11 @@ bool EnsureStarted() noexcept {
 
 // A failure while loading must not take the host down: the library stays not started,
 // and the next call that needs it tries again.
-void OnLibraryLoad() { EnsureStarted(); }
+void OnLibraryLoad() { Library.EnsureStarted(); }
 
 void OnLibraryUnload() {
   try {
-    StopLibrary();
+    Library.Stop();
   } catch (...) {
   }
 }

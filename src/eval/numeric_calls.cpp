@@ -1,26 +1,15 @@
 // The registry of numeric forms: a short list, read when a formula is lowered.
 #include "eval/numeric_calls.h"
 
-#include <utility>
-#include <vector>
-
 namespace kx {
+
+TNumericForms* NumericForms = nullptr;
 
 namespace {
 
-struct TFormEntry {
-  TFunctionProc Proc;
-  TNumericForm Form;
-  TNumericKind Kind;
-};
-
-std::vector<TFormEntry>& Forms() {
-  static std::vector<TFormEntry> forms;
-  return forms;
-}
-
-const TFormEntry* EntryOf(TFunctionProc Proc) {
-  for (const auto& entry : Forms())
+const TNumericFormEntry* EntryOf(TFunctionProc Proc) {
+  if (NumericForms == nullptr) return nullptr;
+  for (const auto& entry : *NumericForms)
     if (entry.Proc == Proc) return &entry;
   return nullptr;
 }
@@ -28,23 +17,24 @@ const TFormEntry* EntryOf(TFunctionProc Proc) {
 }  // namespace
 
 void RegisterNumericForm(TFunctionProc Proc, TNumericForm Form, TNumericKind Kind) {
-  for (auto& entry : Forms()) {
+  if (NumericForms == nullptr) return;
+  for (auto& entry : *NumericForms) {
     if (entry.Proc == Proc) {
       entry.Form = Form;
       entry.Kind = Kind;
       return;
     }
   }
-  Forms().push_back({Proc, Form, Kind});
+  NumericForms->push_back({Proc, Form, Kind});
 }
 
 TNumericForm NumericFormOf(TFunctionProc Proc) {
-  const TFormEntry* entry = EntryOf(Proc);
+  const TNumericFormEntry* entry = EntryOf(Proc);
   return entry == nullptr ? nullptr : entry->Form;
 }
 
 TNumericKind NumericKindOf(TFunctionProc Proc) {
-  const TFormEntry* entry = EntryOf(Proc);
+  const TNumericFormEntry* entry = EntryOf(Proc);
   return entry == nullptr ? TNumericKind::Other : entry->Kind;
 }
 

@@ -6,6 +6,8 @@
 // usual with the same arguments.
 #pragma once
 
+#include <vector>
+
 #include "symbols/routines.h"
 
 namespace kx {
@@ -16,7 +18,18 @@ using TNumericForm = bool (*)(const double* Args, int Count, double& Result);
 // greatest of its arguments (the first of equal ones); Other for everything else.
 enum class TNumericKind : uint8_t { Other, Least, Greatest };
 
-// Registered with the built-ins, before any formula is compiled.
+struct TNumericFormEntry {
+  TFunctionProc Proc;
+  TNumericForm Form;
+  TNumericKind Kind;
+};
+// The registry: a short list, filled with the built-ins at start-up.
+using TNumericForms = std::vector<TNumericFormEntry>;
+// A part of the library state, which points this at it while the library runs; null
+// before start-up and after shut-down, when no built-in has a form.
+extern TNumericForms* NumericForms;
+
+// Registered with the built-ins, before any formula is compiled; nothing without a registry.
 void RegisterNumericForm(TFunctionProc Proc, TNumericForm Form,
                          TNumericKind Kind = TNumericKind::Other);
 // The form of Proc, or null.

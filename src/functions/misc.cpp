@@ -23,7 +23,8 @@ std::string TextOf(const TExprValue& Value, const TExprValue* Decimals) {
     case TValueType::Float:
       if (Decimals != nullptr) return FixedText(Value.Payload.Float, Decimals->Payload.Integer);
       break;
-    case TValueType::BOOL: return Value.Payload.Raw[0] != 0 ? TrueText : FalseText;
+    case TValueType::BOOL:
+      return std::string(Value.Payload.Raw[0] != 0 ? TrueText() : FalseText());
     case TValueType::Date: return DateToText(Value.Payload.Float);
     case TValueType::Boolean: case TValueType::Char: case TValueType::String: break;
     default: return std::string();

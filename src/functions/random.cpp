@@ -13,7 +13,7 @@ TRandom* SharedRandom = nullptr;
 namespace {
 
 // Constant-initialised, so no allocation can fail for it, and nothing to destroy: it
-// outlives static destructors, as the generator does.
+// outlives static destructors, as the library state does.
 std::mutex RandomMutex;
 std::mutex& RandomLock() { return RandomMutex; }
 
@@ -75,38 +75,21 @@ long double TRandom::NextBetween(int32_t Lo, int32_t Hi) {
   return Next() * span + Lo;
 }
 
-namespace {
-
 // Two clocks that advance independently, so successive loads see different sequences.
-TRandom* NewSeededRandom() {
+TRandom SeededRandom() {
   const int32_t ticks = static_cast<int32_t>(TickCount());
   const uint16_t ij = static_cast<uint16_t>(ticks % 65534);
   std::minstd_rand general(static_cast<std::minstd_rand::result_type>(TimeOfDaySeed()));
   const uint16_t kl = static_cast<uint16_t>(std::uniform_int_distribution<int>(0, 65529)(general));
-  return new TRandom(ij, kl);
+  return TRandom(ij, kl);
 }
-
-}  // namespace
 
 long double DrawShared(int ArgCount, int32_t N, int32_t Hi) {
   const std::lock_guard<std::mutex> lock(RandomLock());
-  if (SharedRandom == nullptr) SharedRandom = NewSeededRandom();
+  if (SharedRandom == nullptr) return 0;
   if (ArgCount == 0) return SharedRandom->Next();
   if (ArgCount == 1) return SharedRandom->NextScaled(N);
   return SharedRandom->NextBetween(N, Hi);
-}
-
-void CreateSharedRandom() {
-  TRandom* fresh = NewSeededRandom();
-  const std::lock_guard<std::mutex> lock(RandomLock());
-  delete SharedRandom;
-  SharedRandom = fresh;
-}
-
-void DestroySharedRandom() {
-  const std::lock_guard<std::mutex> lock(RandomLock());
-  delete SharedRandom;
-  SharedRandom = nullptr;
 }
 
 }  // namespace kx

@@ -21,17 +21,17 @@ class TRandom {
   uint8_t I97, J97;
 };
 
-// Lives from CreateSharedRandom to DestroySharedRandom; nullptr outside.
+// A generator seeded from the millisecond tick counter and a time-of-day seeded generator,
+// so the sequence differs from one load to the next: how start-up makes the shared one.
+TRandom SeededRandom();
+
+// The shared generator: a part of the library state, which points this at it while the
+// library runs; nullptr before start-up and after shut-down.
 extern TRandom* SharedRandom;
 
 // One draw of the shared sequence by RAND's argument count (0: [0, 1); 1: [0, N); 2:
 // [Lo, Hi)), under the generator's lock: threads share one sequence and never see the
-// same draw twice. Creates the generator when there is none.
+// same draw twice. 0 without a generator (no formula can call RAND before start-up).
 long double DrawShared(int ArgCount, int32_t N, int32_t Hi);
-
-// Seeds SharedRandom from the millisecond tick counter and a time-of-day seeded generator,
-// so the sequence differs from one load to the next. Calling it again reseeds.
-void CreateSharedRandom();
-void DestroySharedRandom();
 
 }  // namespace kx

@@ -23,6 +23,8 @@ TLocalDateTime SystemLocalDateTime() {
   return now;
 }
 
+TLocalDateTime LocalDateTime() { return ClockPin.Pinned ? ClockPin.At : SystemLocalDateTime(); }
+
 uint32_t TickCount() {
   timespec up{};
   if (clock_gettime(CLOCK_MONOTONIC, &up) != 0) return 0;

@@ -19,8 +19,17 @@ struct TLocalDateTime {
 // Now, in the process's local time zone, as the system reports it.
 TLocalDateTime SystemLocalDateTime();
 
-// Now, as the library reads it. The shared object defines it as the system's clock
-// (local_clock.cpp); unit-test executables link a clock they can pin instead.
+// A stopped clock for tests: while Pinned, the library reads At as now. Nothing in the
+// library pins it.
+struct TClockPin {
+  bool Pinned = false;
+  TLocalDateTime At{};
+};
+// The library state's pin, bound when the program is loaded rather than at start-up, so a
+// test can pin the clock before the library starts.
+extern TClockPin& ClockPin;
+
+// Now, as the library reads it: the system's clock unless it is pinned.
 TLocalDateTime LocalDateTime();
 
 // Milliseconds since the system started, as a wrapping 32-bit counter.

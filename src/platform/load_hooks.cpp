@@ -1,5 +1,6 @@
 // Runs start-up when the shared object is loaded and shut-down when it is unloaded, so
-// no exported function can run before the library is ready.
+// no exported function can run before the library is ready. The library state needs no
+// initialiser of its own, so these may run in any order with the others.
 #include "platform/load_hooks.h"
 
 namespace {

@@ -12,9 +12,6 @@ namespace kx {
 
 namespace {
 
-// 16-bit like the ids it hands out; kept wide here so running out is visible.
-uint32_t NextHostId = FirstHostId;
-
 constexpr std::size_t MaxBuiltinNameLength = 60;
 
 }  // namespace
@@ -115,8 +112,8 @@ int16_t RegisterHostFunction(std::string_view Name, TValueType ResultType,
   if (SymbolTable == nullptr) return StatusInvalidFunction;
   // Ids are handed out in the order the functions enter the table.
   const auto hold = SymbolTable->Hold();
-  if (NextHostId > INT16_MAX) return StatusOutOfRange;
-  const uint16_t id = static_cast<uint16_t>(NextHostId++);
+  uint16_t id = 0;
+  if (!SymbolTable->TakeHostId(id)) return StatusOutOfRange;
   const int16_t status = RegisterFunction(id, Name, ResultType, Signature, MinArgs, Proc);
   return status == StatusOk ? static_cast<int16_t>(id) : status;
 }

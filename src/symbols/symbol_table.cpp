@@ -333,13 +333,10 @@ std::string TSymTab::FunctionNameOf(TFunctionProc Proc) const {
   return std::string(matches == 1 ? found : std::string_view());
 }
 
-void CreateSymbolTable() {
-  if (SymbolTable == nullptr) SymbolTable = new TSymTab();
-}
-
-void DestroySymbolTable() {
-  delete SymbolTable;
-  SymbolTable = nullptr;
+bool TSymTab::TakeHostId(uint16_t& Id) {
+  if (NextHostId > INT16_MAX) return false;
+  Id = static_cast<uint16_t>(NextHostId++);
+  return true;
 }
 
 void RegisterKeywords(TSymTab& Table) {

@@ -93,6 +93,11 @@ class TSymTab : public HashTable {
   uint16_t FunctionCount() const;
   uint16_t Count(uint8_t Kind) const;
 
+  // The next host function id, FirstHostId upward, so ids follow the order functions enter
+  // the table; every call takes one. False once they no longer fit a 16-bit signed result.
+  // The caller holds the lock.
+  bool TakeHostId(uint16_t& Id);
+
   // Buckets in index order, entries in their current order; kinds without a callback are
   // passed over. Callbacks may look names up, add and remove entries: while a walk runs,
   // lookups leave the order alone and removed entries are released only after it ends.
@@ -129,17 +134,18 @@ class TSymTab : public HashTable {
     TFuncdef* Funcdef;
     uint64_t At;  // the clock when it was removed
   };
+  uint32_t NextHostId = FirstHostId;    // wider than the ids, so running out is visible
   uint64_t Clock = 0;                   // orders pins and removals
   std::vector<uint64_t> ActivePins;     // the tickets of the pins held
   std::vector<TRetired> Retired;        // removed while pins were held
   mutable std::recursive_mutex Lock;
 };
 
-// The library's one table, from CreateSymbolTable to DestroySymbolTable; nullptr outside.
+// The library's one table: a part of the library state, which points this at it while the
+// library runs; nullptr before start-up and after shut-down. Tests may point it at a table
+// of their own.
 extern TSymTab* SymbolTable;
 
-void CreateSymbolTable();
-void DestroySymbolTable();
 // The operator keywords and the constants TRUE and FALSE, names from the string table;
 // the first group registered.
 void RegisterKeywords();

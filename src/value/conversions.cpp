@@ -10,8 +10,7 @@
 
 namespace kx {
 
-std::string TrueText = "TRUE";
-std::string FalseText = "FALSE";
+const TLogicalTexts* LogicalTexts = nullptr;
 
 namespace {
 
@@ -34,18 +33,27 @@ std::string_view StringText(const TExprValue& Value) {
 
 }  // namespace
 
-void LoadBooleanTexts() {
+void TLogicalTexts::Load() {
   // A missing resource keeps the built-in word rather than making every Boolean empty.
   const std::string_view trueText = ResourceText(TrueTextId);
   const std::string_view falseText = ResourceText(FalseTextId);
-  if (!trueText.empty()) TrueText.assign(trueText.substr(0, BooleanTextLength));
-  if (!falseText.empty()) FalseText.assign(falseText.substr(0, BooleanTextLength));
+  if (!trueText.empty()) True.assign(trueText.substr(0, BooleanTextLength));
+  if (!falseText.empty()) False.assign(falseText.substr(0, BooleanTextLength));
+}
+
+std::string_view TrueText() {
+  return LogicalTexts != nullptr ? std::string_view(LogicalTexts->True) : std::string_view("TRUE");
+}
+std::string_view FalseText() {
+  return LogicalTexts != nullptr ? std::string_view(LogicalTexts->False)
+                                 : std::string_view("FALSE");
 }
 
 std::string ValueToText(const TExprValue& Value) {
   switch (TypeOf(Value)) {
     case TValueType::Integer: return std::to_string(Value.Payload.Integer);
-    case TValueType::Boolean: return Value.Payload.Boolean != 0 ? TrueText : FalseText;
+    case TValueType::Boolean:
+      return std::string(Value.Payload.Boolean != 0 ? TrueText() : FalseText());
     case TValueType::Char: return std::string(1, static_cast<char>(Value.Payload.Char));
     case TValueType::Float: return FloatToText(Value.Payload.Float);
     case TValueType::String: return std::string(StringText(Value));
@@ -134,10 +142,11 @@ uint8_t ToChar(const TExprValue& Value) {
 }
 
 uint8_t TextToBoolean(std::string_view Text) {
-  if (Text.empty() || TrueText.empty()) return 0;
+  const std::string_view truth = TrueText();
+  if (Text.empty() || truth.empty()) return 0;
   std::string upper(Text);
   for (char& c : upper) c = AsciiUpper(c);
-  return upper == TrueText || upper[0] == TrueText[0];
+  return upper == truth || upper[0] == truth[0];
 }
 
 void ConvertValue(TExprValue& Value, TValueType Type) {

@@ -10,10 +10,18 @@
 
 namespace kx {
 
-// The texts of the two logical values; replaced from the string table at start-up.
-extern std::string TrueText;
-extern std::string FalseText;
-void LoadBooleanTexts();
+// The texts of the two logical values: the built-in words until Load reads them from the
+// string table (at most 10 characters each; a missing text keeps its word).
+struct TLogicalTexts {
+  std::string True = "TRUE";
+  std::string False = "FALSE";
+  void Load();
+};
+// The texts in effect: the library state's while the library runs (start-up points this
+// at them and shut-down clears it), the built-in words while it is null.
+extern const TLogicalTexts* LogicalTexts;
+std::string_view TrueText();
+std::string_view FalseText();
 
 // Text form of a value, at most 255 characters.
 std::string ValueToText(const TExprValue& Value);

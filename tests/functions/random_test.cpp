@@ -58,20 +58,25 @@ TEST(Random, ScalesOneDrawPerCall) {
   }
 }
 
-TEST(Random, SharedGeneratorLivesFromCreateToDestroy) {
-  CreateSharedRandom();
-  ASSERT_NE(SharedRandom, nullptr);
-  const long double u = SharedRandom->Next();
+// Draws come from the generator SharedRandom points at, and nothing is drawn without one.
+TEST(Random, SharedDrawsFollowTheSharedGenerator) {
+  EXPECT_EQ(DrawShared(0, 0, 0), 0);
+  TRandom shared = SeededRandom();
+  SharedRandom = &shared;
+  TRandom expected = shared;
+  const long double u = DrawShared(0, 0, 0);
+  EXPECT_EQ(u, expected.Next());
   EXPECT_GE(u, 0);
   EXPECT_LT(u, 1);
-  DestroySharedRandom();
-  EXPECT_EQ(SharedRandom, nullptr);
+  EXPECT_EQ(DrawShared(2, 10, 20), expected.NextBetween(10, 20));
+  SharedRandom = nullptr;
 }
 
 // A host cannot see the shared sequence, so this one goes through the procedure itself.
 TEST(Random, RandWithThreeArgumentsDrawsNothing) {
-  CreateSharedRandom();
-  const TRandom before = *SharedRandom;
+  TRandom shared = SeededRandom();
+  SharedRandom = &shared;
+  const TRandom before = shared;
   TExprValue args[3], result;
   for (TExprValue& arg : args) MakeInteger(arg, 1);
   InitValue(result, TValueType::Float);
@@ -84,7 +89,7 @@ TEST(Random, RandWithThreeArgumentsDrawsNothing) {
   EXPECT_EQ(value, 0.0);
   TRandom expected = before;
   EXPECT_EQ(SharedRandom->Next(), expected.Next());
-  DestroySharedRandom();
+  SharedRandom = nullptr;
 }
 
 }  // namespace

@@ -2,10 +2,6 @@
 # ones included. Run as: cmake -DLIBRARY=libkxeval.so -DSUPPORT=libkx_test_support.a -P this.
 cmake_policy(SET CMP0057 NEW)  # IN_LIST
 
-# Both sides define the clock the built-ins read: the library the system's, the tests one
-# they can pin.
-set(both_sides "kx::LocalDateTime()")
-
 # The kx:: symbols defined as code or data, demangled, leaving out the weak copies of
 # inline functions every user of a header gets: of the support with external linkage,
 # of the library hidden ones too, which linking made local.
@@ -22,7 +18,7 @@ if(NOT support)
 endif()
 set(leaked "")
 foreach(symbol IN LISTS support)
-  if(symbol IN_LIST library AND NOT symbol IN_LIST both_sides)
+  if(symbol IN_LIST library)
     list(APPEND leaked "${symbol}")
   endif()
 endforeach()

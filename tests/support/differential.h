@@ -81,8 +81,7 @@ inline std::string Bytes(const TExprValue& V) {
 // Everything a host sees of Text on a fresh handle, lowered as Lowering says.
 inline std::string Observe(const std::string& Text, bool GeneralOnly, int32_t CallbackData) {
   RegisterFunctions();
-  delete kx::SharedRandom;  // and the same RAND() sequence
-  kx::SharedRandom = new kx::TRandom(1802, 9373);
+  *kx::SharedRandom = kx::TRandom(1802, 9373);  // and the same RAND() sequence
   kx::GeneralRulesOnly = GeneralOnly;
   std::string log;
   Log = &log;

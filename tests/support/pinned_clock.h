@@ -1,5 +1,4 @@
-// The clock unit-test executables link in place of the shared object's: the system's,
-// unless a test pins it.
+// A clock tests can stop: the library's own pin, set and cleared in one call.
 #pragma once
 
 #include "platform/clock.h"

@@ -102,11 +102,9 @@ TEST(RegisterFunction, EntersTheDescriptorOrRefuses) {
 // Registration through the library's own table, which each test gets fresh.
 class LibraryTable : public ::testing::Test {
  protected:
-  void SetUp() override {
-    DestroySymbolTable();
-    CreateSymbolTable();
-  }
-  void TearDown() override { DestroySymbolTable(); }
+  void SetUp() override { SymbolTable = &Table; }
+  void TearDown() override { SymbolTable = nullptr; }
+  TSymTab Table;
 };
 
 TEST_F(LibraryTable, BuiltinsTakeTheirNameFromTheStringTable) {

@@ -288,19 +288,22 @@ TEST_F(Conversions, TextToValueOfStringsAndOthers) {
 }
 
 TEST_F(Conversions, BooleanTextsComeFromTheStringTable) {
-  const std::string savedTrue = TrueText, savedFalse = FalseText;
-  TrueText = "WAHR";  // as a translated table would deliver it
-  FalseText = "FALSCH";
+  const TLogicalTexts* const saved = LogicalTexts;
+  TLogicalTexts german;
+  german.True = "WAHR";  // as a translated table would deliver it
+  german.False = "FALSCH";
+  LogicalTexts = &german;
   TExprValue v;
   MakeBoolean(v, 1);
   EXPECT_EQ(ValueToText(v), "WAHR");
   EXPECT_EQ(TextToBoolean("w"), 1);
   EXPECT_EQ(TextToBoolean("true"), 0);
-  LoadBooleanTexts();
-  EXPECT_EQ(TrueText, ResourceText(TrueTextId));
-  EXPECT_EQ(FalseText, ResourceText(FalseTextId));
-  TrueText = savedTrue;
-  FalseText = savedFalse;
+  german.Load();
+  EXPECT_EQ(TrueText(), ResourceText(TrueTextId));
+  EXPECT_EQ(FalseText(), ResourceText(FalseTextId));
+  LogicalTexts = nullptr;  // not started: the built-in words
+  EXPECT_EQ(ValueToText(v), "TRUE");
+  LogicalTexts = saved;
 }
 
 // The settings of a real locale, read as start-up reads them.
