@@ -30,8 +30,8 @@ struct THandleChunk {
 
 // Constant-initialised and without a destructor (the library state relies on both): the
 // table is there before any code runs and still there after the static destructors, which
-// run before the unload notification at exit. Chunks, once made, stay for the life of the
-// process, so a lookup never reads a freed chunk.
+// run before the unload notification at exit. Chunks, once made, stay until shut-down,
+// so a lookup never reads a freed chunk.
 class THandleTable {
  public:
   constexpr THandleTable() = default;
@@ -62,6 +62,9 @@ class THandleTable {
   int16_t Free(int32_t Handle);
   // Destroys every expression, slot by slot from the first; the table is empty afterwards.
   void Clear();
+  // Clear, and the chunks go too: for shut-down, when no other thread may look a handle
+  // up. Without it an unloaded library would leave them behind.
+  void Release();
 
  private:
   std::atomic<TSession*>& SlotAt(int32_t Slot);

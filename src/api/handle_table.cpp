@@ -91,4 +91,11 @@ void THandleTable::Clear() {
   SlotTotal.store(0, std::memory_order_release);
 }
 
+void THandleTable::Release() {
+  Clear();
+  const std::lock_guard<std::mutex> lock(Lock);
+  for (std::atomic<THandleChunk*>& chunk : Chunks)
+    delete chunk.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 }  // namespace kx

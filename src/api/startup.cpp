@@ -39,7 +39,7 @@ void TLibraryState::Build() {
 }
 
 void TLibraryState::TearDown() noexcept {
-  Handles.Clear();  // expressions first: they may still reach the symbol table
+  Handles.Release();  // expressions first: they may still reach the symbol table
   LogicalTexts = nullptr;
   SymbolTable = nullptr;
   SharedRandom = nullptr;
