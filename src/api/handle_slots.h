@@ -40,8 +40,11 @@ class THandleTable {
   // the low 16 bits of Handle are read, as a signed slot number. Inline: every export
   // that takes a handle starts here.
   TSession* Find(int32_t Handle) const {
-    const int32_t slot = static_cast<int16_t>(static_cast<uint32_t>(Handle) & 0xFFFFu);
-    if (slot < 0 || slot >= SlotTotal.load(std::memory_order_acquire)) return nullptr;
+    // A negative slot number becomes one beyond any count: one compare tests both ends.
+    const uint32_t slot = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(
+        static_cast<uint32_t>(Handle) & 0xFFFFu)));
+    if (slot >= static_cast<uint32_t>(SlotTotal.load(std::memory_order_acquire)))
+      return nullptr;
     return Chunks[slot / HandleChunkSlots]
         .load(std::memory_order_acquire)
         ->Slots[slot % HandleChunkSlots]
