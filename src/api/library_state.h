@@ -1,6 +1,7 @@
-// Everything the library keeps between calls, in one object: the handle table, the symbol
-// table with its host function ids, the shared random generator, the texts of the logical
-// values, the numeric forms of the built-ins, the date fallback and the clock pin.
+// What the library keeps between calls, in one object: the handle table, the symbol table
+// with its host function ids, the shared random generator, the texts of the logical
+// values, the numeric forms of the built-ins, the date fallback and the clock pin. (The
+// regional settings stay in platform/regional.cpp, built on first use and set by Start.)
 //
 // No static constructor builds it, so nothing depends on the order a linker puts objects
 // in: the object is constant-initialised (KX_CONSTINIT makes the compiler refuse anything
