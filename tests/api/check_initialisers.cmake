@@ -10,6 +10,10 @@ if(NOT hooks)
   message(FATAL_ERROR "${LIBRARY} lists no load notification: stripped? The check needs it")
 endif()
 list(FILTER code INCLUDE REGEX "^_GLOBAL__sub_I_")
+# The one allowed: the exported readers publish their run loops' code addresses for the
+# lowering. It reads no library state (a lookup of slot -1 in the constant-initialised
+# handle table), so the order it runs in beside the load notification does not matter.
+list(REMOVE_ITEM code "_GLOBAL__sub_I_exports_expression.cpp")
 if(code)
   message(FATAL_ERROR "static initialisers in ${LIBRARY}: ${code}")
 endif()
