@@ -158,10 +158,25 @@ std::unique_ptr<TBlockProgram> LowerForColumns(TSession& Session,
       return source;
     }
     source.Kind = TBlockSource::Record;  // unbound: the same value in every row
-    source.Value = &variable->Value();
     return source;
   };
   return TBlockProgram::Lower(*Session.Evaluator, resolve);
+}
+
+// Whether the Count doubles at Target share a byte with rows [Start, Start + Count) of a
+// column.
+bool Overlaps(const std::vector<TColumn>& Columns, int64_t Start, int Count,
+              const double* Target) {
+  const uintptr_t low = reinterpret_cast<uintptr_t>(Target);
+  const uintptr_t high = low + static_cast<uintptr_t>(Count) * sizeof(double);
+  for (const TColumn& column : Columns) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(column.Data + Start * column.Stride);
+    const uintptr_t last = first + static_cast<uintptr_t>((Count - 1) * column.Stride);
+    const uintptr_t from = std::min(first, last);
+    const uintptr_t to = std::max(first, last) + static_cast<uintptr_t>(ElementSize(column.Type));
+    if (from < high && low < to) return true;
+  }
+  return false;
 }
 
 // Marks the column set busy for as long as it lives.
@@ -276,6 +291,8 @@ int32_t EvaluateRows(TSession& Session, int32_t First, int32_t Count, TRowSink& 
     const int count = static_cast<int>(std::min<int64_t>(BlockRows, end - start));
     const int32_t index = static_cast<int32_t>(start - First);
     double* target = Sink.BlockTarget(index, program->ResultType());
+    // Results over a column's rows wait until the block has read them.
+    if (target != nullptr && Overlaps(columns, start, count, target)) target = nullptr;
     double* results = target != nullptr ? target : values;
     bool marked;
     try {
@@ -290,9 +307,11 @@ int32_t EvaluateRows(TSession& Session, int32_t First, int32_t Count, TRowSink& 
       for (int i = 0; i < count; ++i)
         if (redo[i] != 0) runRow(start + i);
     }
-    if (!someRedo || redo[count - 1] == 0) last = StatusOk;
-    // As after evaluating row by row, the variables hold the last row.
-    if (start + count == end) StoreRow(columns, end - 1);
+    const bool lastRedone = someRedo && redo[count - 1] != 0;
+    if (!lastRedone) last = StatusOk;
+    // As after evaluating row by row, the variables hold the last row (a row run by the
+    // general rules stored its own).
+    if (start + count == end && !lastRedone) StoreRow(columns, end - 1);
     failed += Sink.WriteBlock(index, count, program->ResultType(), results,
                               someRedo ? redo : nullptr,
                               Statuses == nullptr ? nullptr : Statuses + index);

@@ -5,6 +5,7 @@
 #include "api/boundary.h"
 #include "api/columns.h"
 #include "api/expression/on_handle.h"
+#include "eval/block_program.h"
 #include "value/conversions.h"
 
 using kx::OnHandle;
@@ -79,8 +80,8 @@ class TNumberSink : public kx::TRowSink {
     if (Base == nullptr) return 0;
     unsigned char* row = Base + Index * Stride;
     if (Values == reinterpret_cast<const double*>(row)) return 0;  // written in place
-    if (Redo == nullptr && Type == TValueType::Boolean && Stride == 1) {
-      for (int i = 0; i < Count; ++i) row[i] = Values[i] != 0 ? 1 : 0;
+    if (Redo == nullptr) {
+      kx::StoreBlockResults(Type, Values, row, Stride, Count);
       return 0;
     }
     for (int i = 0; i < Count; ++i, row += Stride) {

@@ -1,405 +1,379 @@
-// Lowering a numeric instruction list to block operations, and running them. Every value
-// is a double: Integer values are held exactly, and each operation either gives what the
-// general rules give for that row or marks the row for them.
+// Block runs made from a formula's lowered program. The lowering walks the program's
+// operations with the types each stack entry is sure to have (the run loop's own), and
+// gives each operation its block form; a nested call's arguments are walked in place, so
+// their values land on the block stack where the call takes them. Every value is a double:
+// Integer values are held exactly, and each operation either gives what the run loop gives
+// for that row or marks the row for the general rules.
 #include "eval/block_program.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "eval/numeric_calls.h"
+#include "eval/operator_rules.h"
 #include "eval/operators.h"
 #include "platform/fpu.h"
 #include "symbols/symbol_table.h"
+#include "value/elementary.h"
 #include "value/status.h"
-
-#if defined(__GNUC__)
-#define KX_BLOCK_INLINE inline __attribute__((always_inline))
-#else
-#define KX_BLOCK_INLINE inline
-#endif
 
 namespace kx {
 
 namespace {
 
+// The operators of a block: + - * / by the Float rules, + and - of two Integers, the
+// comparisons, and the steps of MAX and MIN.
 enum TBlockOperator : uint8_t {
-  Add, Subtract, Multiply, Divide, AddWrapping, SubtractWrapping,
-  Equal, NotEqual, Greater, GreaterEqual, Less, LessEqual
+  BlockAdd, BlockSubtract, BlockMultiply, BlockDivide, BlockAddWrapping,
+  BlockSubtractWrapping, BlockEqual, BlockNotEqual, BlockGreater, BlockGreaterEqual,
+  BlockLess, BlockLessEqual, BlockGreatest, BlockLeast, BlockOperatorCount
 };
+static_assert(OpSubtract == OpAdd + 1 && OpMultiply == OpAdd + 2 && OpDivide == OpAdd + 3,
+              "the Float operators in the block operators' order");
+static_assert(OpLessEqual == OpEqual + 5, "the comparisons in the block operators' order");
 
 constexpr uint8_t IntegerType = static_cast<uint8_t>(TValueType::Integer);
 constexpr uint8_t FloatType = static_cast<uint8_t>(TValueType::Float);
-constexpr uint8_t BooleanType = static_cast<uint8_t>(TValueType::Boolean);
-
-// Integer + and - wrap to 32 bits; the exact sum of two of them is a double.
-KX_BLOCK_INLINE double Wrapped(double X) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(X)));
-}
-
-// One row of an operator; Good is false where the general rules must decide: a result
-// outside the finite range (an overflow, NaN, a division by zero) or a comparison with NaN.
-template <int Operator>
-KX_BLOCK_INLINE double Element(double L, double R, bool& Good) {
-  double x;
-  switch (Operator) {
-    case Add: x = L + R; break;
-    case Subtract: x = L - R; break;
-    case Multiply: x = L * R; break;
-    case Divide: x = L / R; break;  // a zero divisor gives no finite quotient: marked
-    case AddWrapping: Good = true; return Wrapped(L + R);
-    case SubtractWrapping: Good = true; return Wrapped(L - R);
-    default:
-      Good = L == L && R == R;
-      switch (Operator) {
-        case Equal: return L == R ? 1.0 : 0.0;
-        case NotEqual: return L != R ? 1.0 : 0.0;
-        case Greater: return L > R ? 1.0 : 0.0;
-        case GreaterEqual: return L >= R ? 1.0 : 0.0;
-        case Less: return L < R ? 1.0 : 0.0;
-        default: return L <= R ? 1.0 : 0.0;
-      }
-  }
-  Good = std::fabs(x) < DBL_MAX;
-  return x;
-}
-
-// An operand of a block operation: a row per element, or one value for every row.
-struct TOperand {
-  const double* Rows = nullptr;
-  double Value = 0;
-  bool Scalar = false;
-};
-
-template <int Operator, bool LeftScalar, bool RightScalar>
-void Kernel(const TOperand& Left, const TOperand& Right, double* Out, double* Redo,
-            int Count) {
-  const double* left = Left.Rows;
-  const double* right = Right.Rows;
-  const double leftValue = Left.Value, rightValue = Right.Value;
-  for (int i = 0; i < Count; ++i) {
-    bool good;
-    Out[i] = Element<Operator>(LeftScalar ? leftValue : left[i],
-                               RightScalar ? rightValue : right[i], good);
-    // A select rather than an or of integers: it vectorizes with doubles alone.
-    Redo[i] = good ? Redo[i] : 1.0;
-  }
-}
-
-template <int Operator>
-void ApplyKernel(const TOperand& Left, const TOperand& Right, double* Out, double* Redo,
-                 int Count) {
-  if (Left.Scalar) {
-    Kernel<Operator, true, false>(Left, Right, Out, Redo, Count);
-  } else if (Right.Scalar) {
-    Kernel<Operator, false, true>(Left, Right, Out, Redo, Count);
-  } else {
-    Kernel<Operator, false, false>(Left, Right, Out, Redo, Count);
-  }
-}
-
-using TKernel = void (*)(const TOperand&, const TOperand&, double*, double*, int);
-constexpr TKernel Kernels[] = {
-    &ApplyKernel<Add>, &ApplyKernel<Subtract>, &ApplyKernel<Multiply>,
-    &ApplyKernel<Divide>, &ApplyKernel<AddWrapping>, &ApplyKernel<SubtractWrapping>,
-    &ApplyKernel<Equal>, &ApplyKernel<NotEqual>, &ApplyKernel<Greater>,
-    &ApplyKernel<GreaterEqual>, &ApplyKernel<Less>, &ApplyKernel<LessEqual>};
-
-// The same operators two rows at a time (a vector of the base instruction set), for a block that is expected to be clean:
-// false as soon as one row is not, and the block is then run again row-marking.
-#if defined(__GNUC__)
-typedef double TVector __attribute__((vector_size(16)));
-typedef int64_t TMask __attribute__((vector_size(16)));
-
-KX_BLOCK_INLINE TVector LoadVector(const double* P) {
-  TVector v;
-  std::memcpy(&v, P, sizeof v);
-  return v;
-}
-
-// All-ones lanes where a result is strictly inside the finite range.
-KX_BLOCK_INLINE TMask Ordinary(TVector X) {
-  const TVector magnitude = reinterpret_cast<TVector>(reinterpret_cast<TMask>(X) &
-                                                       INT64_MAX);
-  const TVector largest = {DBL_MAX, DBL_MAX};
-  return magnitude < largest;
-}
-
-// Good keeps all-ones lanes only while every row so far needs no general rule: and-ing
-// masks stays in vector registers where or-ing their complements does not.
-template <int Operator>
-KX_BLOCK_INLINE TVector VectorElement(TVector L, TVector R, TMask& Good, TVector& Unordered) {
-  const TMask one = reinterpret_cast<TMask>(TVector{1.0, 1.0});
-  TVector x;
-  switch (Operator) {
-    case Add: x = L + R; break;
-    case Subtract: x = L - R; break;
-    case Multiply: x = L * R; break;
-    case Divide: x = L / R; break;
-    default: {
-      // NaN on either side makes the difference NaN (an infinity as well, which only
-      // sends its row to the general rules for nothing); the sum keeps it to the end.
-      Unordered += (L - L) + (R - R);
-      TMask truth;
-      switch (Operator) {
-        case Equal: truth = L == R; break;
-        case NotEqual: truth = L != R; break;
-        case Greater: truth = L > R; break;
-        case GreaterEqual: truth = L >= R; break;
-        case Less: truth = L < R; break;
-        default: truth = L <= R; break;
-      }
-      return reinterpret_cast<TVector>(truth & one);
-    }
-  }
-  Good &= Ordinary(x);
-  return x;
-}
-
-#endif
-
-template <int Operator, bool LeftScalar, bool RightScalar>
-bool CleanKernel(const TOperand& Left, const TOperand& Right, double* Out, int Count) {
-  bool good = true;
-  int i = 0;
-#if defined(__GNUC__)
-  const TVector leftValue = {Left.Value, Left.Value};
-  const TVector rightValue = {Right.Value, Right.Value};
-  TMask goodLanes = {-1, -1};
-  TVector unordered = {0.0, 0.0};
-  for (; i + 2 <= Count; i += 2) {
-    const TVector x = VectorElement<Operator>(LeftScalar ? leftValue : LoadVector(Left.Rows + i),
-                                              RightScalar ? rightValue : LoadVector(Right.Rows + i),
-                                              goodLanes, unordered);
-    std::memcpy(Out + i, &x, sizeof x);
-  }
-  good = (goodLanes[0] & goodLanes[1]) == -1 && unordered[0] == unordered[0] &&
-         unordered[1] == unordered[1];
-#endif
-  for (; i < Count; ++i) {
-    bool rowGood;
-    Out[i] = Element<Operator>(LeftScalar ? Left.Value : Left.Rows[i],
-                               RightScalar ? Right.Value : Right.Rows[i], rowGood);
-    good = good && rowGood;
-  }
-  return good;
-}
-
-template <int Operator>
-bool ApplyCleanKernel(const TOperand& Left, const TOperand& Right, double* Out, int Count) {
-  // The wrapping integer operations never mark a row: their row kernel serves.
-  if (Operator == AddWrapping || Operator == SubtractWrapping) {
-    double redo[BlockRows];
-    ApplyKernel<Operator>(Left, Right, Out, redo, Count);
-    return true;
-  }
-  if (Left.Scalar) return CleanKernel<Operator, true, false>(Left, Right, Out, Count);
-  if (Right.Scalar) return CleanKernel<Operator, false, true>(Left, Right, Out, Count);
-  return CleanKernel<Operator, false, false>(Left, Right, Out, Count);
-}
-
-using TCleanKernel = bool (*)(const TOperand&, const TOperand&, double*, int);
-constexpr TCleanKernel CleanKernels[] = {
-    &ApplyCleanKernel<Add>, &ApplyCleanKernel<Subtract>, &ApplyCleanKernel<Multiply>,
-    &ApplyCleanKernel<Divide>, &ApplyCleanKernel<AddWrapping>,
-    &ApplyCleanKernel<SubtractWrapping>, &ApplyCleanKernel<Equal>, &ApplyCleanKernel<NotEqual>,
-    &ApplyCleanKernel<Greater>, &ApplyCleanKernel<GreaterEqual>, &ApplyCleanKernel<Less>,
-    &ApplyCleanKernel<LessEqual>};
-
-double ScalarElement(uint8_t Operator, double L, double R, bool& Good) {
-  switch (Operator) {
-    case Add: return Element<Add>(L, R, Good);
-    case Subtract: return Element<Subtract>(L, R, Good);
-    case Multiply: return Element<Multiply>(L, R, Good);
-    case Divide: return Element<Divide>(L, R, Good);
-    case AddWrapping: return Element<AddWrapping>(L, R, Good);
-    case SubtractWrapping: return Element<SubtractWrapping>(L, R, Good);
-    case Equal: return Element<Equal>(L, R, Good);
-    case NotEqual: return Element<NotEqual>(L, R, Good);
-    case Greater: return Element<Greater>(L, R, Good);
-    case GreaterEqual: return Element<GreaterEqual>(L, R, Good);
-    case Less: return Element<Less>(L, R, Good);
-    default: return Element<LessEqual>(L, R, Good);
-  }
-}
 
 bool IsNumber(uint8_t Type) { return Type == IntegerType || Type == FloatType; }
+
+// An operand of a block operation: a row per element, or one value for every row. No
+// initialisers: a pass's stack of them is set up once per block.
+struct TOperand {
+  const double* Rows;
+  double Value;
+  bool Scalar;
+};
+
+// The column loops of one instruction set.
+struct TBlockKernels {
+  bool (*Binary[BlockOperatorCount])(const TOperand&, const TOperand&, double*, int);
+  bool (*AllFinite)(const double*, int);
+  bool (*Absolute)(const double*, double*, int);
+  bool (*SquareRoot)(const double*, double*, int);
+  void (*Negate)(const double*, double*, int, bool Wrapping);
+  void (*IntegersToDoubles)(const unsigned char*, intptr_t, double*, int);
+  void (*ToBytes)(const double*, unsigned char*, int);
+  void (*ToIntegers)(const double*, unsigned char*, int);
+};
+
+}  // namespace
+
+// The loops for the base instruction set, then (on x86-64) for AVX2, picked at run time.
+#define KX_BLOCK_KERNELS generic
+#include "eval/block_program_kernels.h"
+#undef KX_BLOCK_KERNELS
+
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#define KX_BLOCK_WIDE 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+#define KX_BLOCK_KERNELS wide
+#include "eval/block_program_kernels.h"
+#undef KX_BLOCK_KERNELS
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#undef KX_BLOCK_WIDE
+#endif
+
+namespace {
+
+const TBlockKernels& ChosenKernels() {
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+  static const TBlockKernels& chosen =
+      __builtin_cpu_supports("avx2") ? wide::Kernels : generic::Kernels;
+  return chosen;
+#else
+  return generic::Kernels;
+#endif
+}
+
+// One row of a block operator, for the marking pass and for scalar operands: Good is
+// false where the general rules must decide.
+double Element(uint8_t Operator, double L, double R, bool& Good) {
+  Good = true;
+  switch (Operator) {
+    case BlockAddWrapping: case BlockSubtractWrapping:
+      return IntegerArithmetic(Operator == BlockAddWrapping ? OpAdd : OpSubtract,
+                               static_cast<int32_t>(L), static_cast<int32_t>(R));
+    case BlockGreatest: return R > L ? R : L;
+    case BlockLeast: return R < L ? R : L;
+    default:
+      break;
+  }
+  if (Operator >= BlockEqual) {
+    Good = L == L && R == R;
+    return Compared(static_cast<uint8_t>(OpEqual + (Operator - BlockEqual)), L, R) ? 1.0 : 0.0;
+  }
+  const double x = FloatArithmetic(static_cast<uint8_t>(OpAdd + (Operator - BlockAdd)), L, R);
+  Good = IsFiniteValue(x);
+  return x;
+}
+
+double RowOf(const TOperand& Operand, int Row) {
+  return Operand.Scalar ? Operand.Value : Operand.Rows[Row];
+}
+
+// A built-in with a block form of its own, beside the ones called row by row.
+enum class TCallForm : uint8_t { Rows, Elementary, Absolute, SquareRoot, Greatest, Least };
+
+struct TPureBuiltin {
+  const char* Name;
+  TCallForm Form;
+  TElementary Function = TElementary::Sin;  // Elementary
+};
+
+// Built-ins whose result depends on their numeric arguments alone: called once per row in
+// any order, they give what the row-by-row calls give. (RAND, the clock functions and host
+// functions are not among them, and run row by row.)
+constexpr TPureBuiltin PureBuiltins[] = {
+    {"SIN", TCallForm::Elementary, TElementary::Sin},
+    {"COS", TCallForm::Elementary, TElementary::Cos},
+    {"EXP", TCallForm::Elementary, TElementary::Exp},
+    {"LN", TCallForm::Elementary, TElementary::Log},
+    {"ABS", TCallForm::Absolute}, {"SQRT", TCallForm::SquareRoot},
+    {"MAX", TCallForm::Greatest}, {"MIN", TCallForm::Least},
+    {"SGN", TCallForm::Rows}, {"INT", TCallForm::Rows}, {"FRAC", TCallForm::Rows},
+    {"CEILING", TCallForm::Rows}, {"FLOOR", TCallForm::Rows}, {"ROUND", TCallForm::Rows},
+    {"SQR", TCallForm::Rows}, {"LOG", TCallForm::Rows}, {"FACT", TCallForm::Rows},
+    {"DEGREES", TCallForm::Rows}, {"RADIANS", TCallForm::Rows}, {"TAN", TCallForm::Rows},
+    {"COT", TCallForm::Rows}, {"SEC", TCallForm::Rows}, {"CSC", TCallForm::Rows},
+    {"ASIN", TCallForm::Rows}, {"ACOS", TCallForm::Rows}, {"ATAN", TCallForm::Rows},
+    {"ACOT", TCallForm::Rows}, {"ASEC", TCallForm::Rows}, {"ACSC", TCallForm::Rows},
+    {"SINH", TCallForm::Rows}, {"COSH", TCallForm::Rows}, {"TANH", TCallForm::Rows},
+    {"COTH", TCallForm::Rows}, {"SECH", TCallForm::Rows}, {"CSCH", TCallForm::Rows},
+    {"ASINH", TCallForm::Rows}, {"ACOSH", TCallForm::Rows}, {"ATANH", TCallForm::Rows},
+    {"ACOTH", TCallForm::Rows}, {"ASECH", TCallForm::Rows}, {"ACSCH", TCallForm::Rows},
+    {"SUM", TCallForm::Rows}, {"PRODUCT", TCallForm::Rows}, {"AVG", TCallForm::Rows},
+};
+
+const TPureBuiltin* PureBuiltinOf(TFunctionProc Proc) {
+  if (SymbolTable == nullptr) return nullptr;
+  const std::string name = SymbolTable->FunctionNameOf(Proc);  // empty unless unique
+  for (const TPureBuiltin& builtin : PureBuiltins)
+    if (name == builtin.Name) return &builtin;
+  return nullptr;
+}
+
+// Deeper nesting of calls runs row by row: the lowering recurses once per level.
+constexpr int MaxBlockNesting = 16;
 
 }  // namespace
 
 struct TBlockProgram::TOp {
-  enum TKind : uint8_t { Load, Constant, Binary, Negate, NegateWrapping, Call };
+  enum TKind : uint8_t { Constant, Load, Binary, Negate, NegateWrapping, Call, Elementary,
+                         Absolute, SquareRoot, Fold };
   TKind Kind = Constant;
-  uint8_t Operator = 0;
-  uint8_t Type = 0;  // Load: the variable's declared type; Call: the declared result type
-  double Number = 0;
-  TBlockSource Source;
+  uint8_t Operator = 0;  // Binary, Fold: the block operator
+  uint8_t Type = 0;      // Load: the variable's declared type; Call: the declared result type
+  TElementary Function = TElementary::Sin;  // Elementary
+  double Number = 0;     // Constant
+  TBlockSource Source;   // Load
+  const TExprValue* Record = nullptr;  // Load of a record: the one the run loop reads
   // Call: the function, its arguments' types and header flags as the general rules hand
   // them over (an argument that is a lone constant carries the constant's).
   TFunctionProc Proc = nullptr;
   TNumericForm Form = nullptr;  // the built-in on doubles, when every argument is a Float
   int32_t UserData = 0;
-  uint8_t ArgCount = 0;
+  uint8_t ArgCount = 0;  // Call, Fold
   uint8_t ArgTypes[MaxArguments] = {};
   uint8_t ArgFlags[MaxArguments] = {};
 };
 
 namespace {
 
-// Built-ins whose result depends on their numeric arguments alone: called once per row in
-// any order, they give what the row-by-row calls give. (RAND, the clock functions and host
-// functions are not among them, and run row by row.)
-bool IsPureNumericBuiltin(TFunctionProc Proc) {
-  static const char* const Names[] = {
-      "ABS", "SGN", "INT", "FRAC", "CEILING", "FLOOR", "ROUND", "SQR", "SQRT", "EXP", "LN",
-      "LOG", "FACT", "DEGREES", "RADIANS", "SIN", "COS", "TAN", "COT", "SEC", "CSC", "ASIN",
-      "ACOS", "ATAN", "ACOT", "ASEC", "ACSC", "SINH", "COSH", "TANH", "COTH", "SECH", "CSCH",
-      "ASINH", "ACOSH", "ATANH", "ACOTH", "ASECH", "ACSCH", "SUM", "PRODUCT", "AVG", "MIN",
-      "MAX"};
-  if (SymbolTable == nullptr) return false;
-  const std::string name = SymbolTable->FunctionNameOf(Proc);  // empty unless unique
-  for (const char* candidate : Names)
-    if (name == candidate) return true;
-  return false;
-}
+using TBlockOp = TBlockProgram::TOp;
 
-// What lowering knows of each stack entry while it walks a list.
+// What lowering knows of each entry of the block stack while it walks a program.
 struct TLowering {
+  const TBlockResolver& Resolve;
+  std::vector<TBlockOp>& Ops;
   uint8_t Types[EvaluationStackSize];
   bool Computed[EvaluationStackSize];  // made by an operator or a call
   uint8_t Flags[EvaluationStackSize];  // the header flags the entry's record would have
   int Depth = 0;
   int Deepest = 0;
+
+  bool Push(const TBlockOp& Op, uint8_t Type, uint8_t EntryFlags, bool Made) {
+    if (Depth == EvaluationStackSize) return false;
+    Ops.push_back(Op);
+    Types[Depth] = Type;
+    Flags[Depth] = EntryFlags;
+    Computed[Depth++] = Made;
+    if (Depth > Deepest) Deepest = Depth;
+    return true;
+  }
+  // The top entry as an operation left it: a made record of Type.
+  void Made(uint8_t Type) {
+    Types[Depth - 1] = Type;
+    Flags[Depth - 1] = FlagOwnsPayload;
+    Computed[Depth - 1] = true;
+  }
 };
 
-bool LowerList(const TCustomEvaluator& List, const TBlockResolver& Resolve,
-               std::vector<TBlockProgram::TOp>& Ops, TLowering& State);
+bool LowerProgram(TCustomEvaluator& List, TLowering& State, int Nesting);
 
-bool LowerInstruction(const TInstruction& Instruction, const TCustomEvaluator& List,
-                      const TBlockResolver& Resolve, std::vector<TBlockProgram::TOp>& Ops,
-                      TLowering& State) {
-  using TOp = TBlockProgram::TOp;
-  uint8_t* types = State.Types;
-  bool* computed = State.Computed;
-  int& depth = State.Depth;
-  TOp op;
-  switch (Instruction.Opcode) {
-    case opPushConst: {
-      const TExprValue& constant = Instruction.Constant;
-      if (!IsNumber(constant.Type) || depth == EvaluationStackSize) return false;
-      op.Kind = TOp::Constant;
-      op.Number = constant.Type == IntegerType ? constant.Payload.Integer : constant.Payload.Float;
-      types[depth] = constant.Type;
-      State.Flags[depth] = constant.Flags;
-      computed[depth++] = false;
-      break;
-    }
-    case opPushVar: {
-      const uint8_t type = static_cast<uint8_t>(Instruction.Variable.Type);
-      if (!IsNumber(type) || depth == EvaluationStackSize) return false;
-      op.Kind = TOp::Load;
-      op.Type = type;
-      op.Source = Resolve(Instruction.Variable);
-      // A Float column would have to be converted to an Integer variable, by rules of its
-      // own: left to the general path.
-      if (op.Source.Kind == TBlockSource::None ||
-          (op.Source.Kind == TBlockSource::FloatColumn && type != FloatType) ||
-          (op.Source.Kind == TBlockSource::Record && op.Source.Value == nullptr))
-        return false;
-      types[depth] = type;
-      // Rows of a column are stored as made records; a record read as it is.
-      State.Flags[depth] =
-          op.Source.Kind == TBlockSource::Record ? op.Source.Value->Flags : FlagOwnsPayload;
-      computed[depth++] = false;
-      break;
-    }
-    case opBinary: {
-      if (depth < 2) return false;
-      const uint8_t left = types[depth - 2], right = types[depth - 1];
-      if (!IsNumber(left) || !IsNumber(right)) return false;
-      const bool integers = left == IntegerType && right == IntegerType;
-      uint8_t result = FloatType;
-      switch (Instruction.Code) {
-        case OpAdd: op.Operator = integers ? AddWrapping : Add; break;
-        case OpSubtract: op.Operator = integers ? SubtractWrapping : Subtract; break;
-        case OpMultiply: op.Operator = Multiply; break;
-        case OpDivide: op.Operator = Divide; break;
-        default:
-          if (Instruction.Code < OpEqual || Instruction.Code > OpLessEqual) return false;
-          op.Operator = static_cast<uint8_t>(Equal + (Instruction.Code - OpEqual));
-          break;
-      }
-      if (integers && (Instruction.Code == OpAdd || Instruction.Code == OpSubtract))
-        result = IntegerType;
-      if (Instruction.Code >= OpEqual) result = BooleanType;
-      op.Kind = TOp::Binary;
-      --depth;
-      types[depth - 1] = result;
-      State.Flags[depth - 1] = FlagOwnsPayload;
-      computed[depth - 1] = true;
-      break;
-    }
-    case opUnary: {
-      if (depth < 1 || !IsNumber(types[depth - 1])) return false;
-      if (Instruction.Code == OpPlus) return true;  // changes nothing
-      if (Instruction.Code != OpNegate) return false;
-      op.Kind = types[depth - 1] == IntegerType ? TOp::NegateWrapping : TOp::Negate;
-      break;
-    }
-    case opConvert:
-      // Integer to Float is exact on doubles: only the type changes.
-      if (depth < 1 || Instruction.Type != TValueType::Float ||
-          !IsNumber(types[depth - 1]))
-        return false;
-      if (types[depth - 1] == IntegerType) State.Flags[depth - 1] = FlagOwnsPayload;
-      types[depth - 1] = FloatType;
-      return true;
-    case opCall: {
-      const uint8_t result = static_cast<uint8_t>(Instruction.Type);
-      const int count = Instruction.Arguments == nullptr ? 0 : Instruction.Arguments->Count();
-      if (!IsNumber(result) || count == 0 || count > MaxArguments ||
-          !IsPureNumericBuiltin(Instruction.Proc))
-        return false;
-      op.Kind = TOp::Call;
-      op.Proc = Instruction.Proc;
-      op.UserData = List.UserData;
-      op.Type = result;
-      op.ArgCount = static_cast<uint8_t>(count);
-      // Each argument is a list of its own; its value lands on this stack, one above the
-      // other, where the call takes them.
-      for (int a = 0; a < count; ++a) {
-        const TCustomEvaluator& argument = Instruction.Arguments->Item(a);
-        const int before = depth;
-        if (argument.HasAssignment || !LowerList(argument, Resolve, Ops, State) ||
-            depth != before + 1)
-          return false;
-        op.ArgTypes[a] = types[depth - 1];
-        op.ArgFlags[a] = State.Flags[depth - 1];
-      }
-      op.Form = NumericFormOf(op.Proc);
-      for (int a = 0; a < count; ++a)
-        if (op.ArgTypes[a] != FloatType) op.Form = nullptr;
-      depth -= count;
-      if (depth == EvaluationStackSize) return false;
-      types[depth] = result;
-      State.Flags[depth] = FlagOwnsPayload;
-      computed[depth++] = true;
-      break;
-    }
-    default:
-      return false;
+bool PushConstant(const kx::TOp& Op, TLowering& State) {
+  if (!IsNumber(Op.Value.Type)) return false;
+  TBlockOp op;
+  op.Kind = TBlockOp::Constant;
+  op.Number = Op.Number;  // the Integer's value too
+  return State.Push(op, Op.Value.Type, Op.Value.Flags, false);
+}
+
+// A bound variable of a numeric type: from its column, or its record for every row.
+bool PushLoad(const kx::TOp& Op, TLowering& State) {
+  if (!IsNumber(Op.Type) || Op.Storage == nullptr) return false;
+  TBlockOp op;
+  op.Kind = TBlockOp::Load;
+  op.Type = Op.Type;
+  op.Source = State.Resolve(Op.Instruction->Variable);
+  // A Float column would have to be converted to an Integer variable, by rules of its
+  // own: left to the general path.
+  if (op.Source.Kind == TBlockSource::None ||
+      (op.Source.Kind == TBlockSource::FloatColumn && Op.Type != FloatType))
+    return false;
+  uint8_t flags = FlagOwnsPayload;  // rows of a column are stored as made records
+  if (op.Source.Kind == TBlockSource::Record) {
+    op.Record = Op.Storage;
+    flags = Op.Storage->Flags;
   }
-  Ops.push_back(op);
-  if (depth > State.Deepest) State.Deepest = depth;
+  return State.Push(op, Op.Type, flags, false);
+}
+
+bool LowerCall(const TInstruction& Call, TCustomEvaluator& List, TLowering& State,
+               int Nesting) {
+  const uint8_t result = static_cast<uint8_t>(Call.Type);
+  const int count = Call.Arguments == nullptr ? 0 : Call.Arguments->Count();
+  if (!IsNumber(result) || count == 0 || count > MaxArguments || Nesting >= MaxBlockNesting)
+    return false;
+  const TPureBuiltin* builtin = PureBuiltinOf(Call.Proc);
+  if (builtin == nullptr) return false;
+  TBlockOp op;
+  op.Kind = TBlockOp::Call;
+  op.Proc = Call.Proc;
+  op.UserData = List.UserData;
+  op.Type = result;
+  op.ArgCount = static_cast<uint8_t>(count);
+  bool floats = true;
+  for (int a = 0; a < count; ++a) {
+    TCustomEvaluator& argument = Call.Arguments->Item(a);
+    const int before = State.Depth;
+    if (argument.HasAssignment || !LowerProgram(argument, State, Nesting + 1) ||
+        State.Depth != before + 1 || !IsNumber(State.Types[before]))
+      return false;
+    op.ArgTypes[a] = State.Types[before];
+    op.ArgFlags[a] = State.Flags[before];
+    floats = floats && op.ArgTypes[a] == FloatType;
+  }
+  op.Form = floats ? NumericFormOf(op.Proc) : nullptr;
+  // The built-ins with a numeric form give its results: the block forms give the same.
+  if (op.Form != nullptr && result == FloatType) {
+    switch (builtin->Form) {
+      case TCallForm::Elementary:
+        op.Kind = TBlockOp::Elementary;
+        op.Function = builtin->Function;
+        break;
+      case TCallForm::Absolute: op.Kind = TBlockOp::Absolute; break;
+      case TCallForm::SquareRoot: op.Kind = TBlockOp::SquareRoot; break;
+      case TCallForm::Greatest: case TCallForm::Least:
+        op.Kind = TBlockOp::Fold;
+        op.Operator = builtin->Form == TCallForm::Greatest ? BlockGreatest : BlockLeast;
+        break;
+      case TCallForm::Rows:
+        break;
+    }
+    if (op.Kind != TBlockOp::Call && op.Kind != TBlockOp::Fold && count != 1) op.Kind = TBlockOp::Call;
+  }
+  State.Ops.push_back(op);
+  State.Depth -= count - 1;
+  State.Made(result);
   return true;
 }
 
-bool LowerList(const TCustomEvaluator& List, const TBlockResolver& Resolve,
-               std::vector<TBlockProgram::TOp>& Ops, TLowering& State) {
-  if (List.InstructionCount() == 0) return false;
-  for (int index = 0; index < List.InstructionCount(); ++index)
-    if (!LowerInstruction(*List.Instruction(index), List, Resolve, Ops, State)) return false;
+// A typed binary operation: its right operand joins the block stack first when the
+// program takes it from a constant or a record, then the operator over both.
+bool LowerTyped(const kx::TOp& Op, TLowering& State) {
+  if (Op.Source == SourceConstant && !PushConstant(Op, State)) return false;
+  if (Op.Source == SourceOwn && !PushLoad(Op, State)) return false;
+  if (State.Depth < 2) return false;
+  const uint8_t left = State.Types[State.Depth - 2], right = State.Types[State.Depth - 1];
+  // The operand kinds the operation was made for, which the types here must be.
+  const int kinds = (Op.Code - FirstTyped) / TypedOperatorCount % 4;
+  const bool leftFloat = kinds == KindsFF || kinds == KindsFI;
+  const bool rightFloat = kinds == KindsFF || kinds == KindsIF;
+  if (!IsNumber(left) || !IsNumber(right) || (left == FloatType) != leftFloat ||
+      (right == FloatType) != rightFloat)
+    return false;
+  TBlockOp op;
+  op.Kind = TBlockOp::Binary;
+  const bool integers = !leftFloat && !rightFloat;
+  if (IsComparison(Op.Operator)) {
+    op.Operator = static_cast<uint8_t>(BlockEqual + (Op.Operator - OpEqual));
+  } else if (Op.Operator < OpAdd || Op.Operator > OpDivide) {
+    return false;
+  } else if (integers && (Op.Operator == OpAdd || Op.Operator == OpSubtract)) {
+    op.Operator = Op.Operator == OpAdd ? BlockAddWrapping : BlockSubtractWrapping;
+  } else {
+    op.Operator = static_cast<uint8_t>(BlockAdd + (Op.Operator - OpAdd));
+  }
+  State.Ops.push_back(op);
+  --State.Depth;
+  State.Made(static_cast<uint8_t>(RuleType(static_cast<TValueType>(left),
+                                           static_cast<TValueType>(right), Op.Operator)));
   return true;
+}
+
+bool LowerOperation(const kx::TOp& Op, TCustomEvaluator& List, TLowering& State,
+                    int Nesting) {
+  switch (Op.Code) {
+    case OpPushValue:
+      return PushConstant(Op, State);
+    case OpPushOwn:
+      return PushLoad(Op, State);
+    case OpCall: case OpCallNumeric:
+      return LowerCall(*Op.Instruction, List, State, Nesting);
+    case OpNegateFloat: case OpNegateInteger: {
+      const uint8_t wanted = Op.Code == OpNegateFloat ? FloatType : IntegerType;
+      if (State.Depth < 1 || State.Types[State.Depth - 1] != wanted) return false;
+      TBlockOp op;
+      op.Kind = Op.Code == OpNegateFloat ? TBlockOp::Negate : TBlockOp::NegateWrapping;
+      State.Ops.push_back(op);
+      return true;  // the record keeps its header
+    }
+    case OpGeneral: {
+      // A conversion to Float: exact on doubles, only the record changes.
+      const TInstruction& in = *Op.Instruction;
+      if (in.Opcode != opConvert || in.Type != TValueType::Float || State.Depth < 1 ||
+          !IsNumber(State.Types[State.Depth - 1]))
+        return false;
+      State.Made(FloatType);
+      return true;
+    }
+    default:
+      if (Op.Code >= FirstTyped && Op.Code < OpCodeCount) return LowerTyped(Op, State);
+      return false;  // host variables, and operations without a block form
+  }
+}
+
+bool LowerProgram(TCustomEvaluator& List, TLowering& State, int Nesting) {
+  if (List.HasAssignment) return false;
+  for (const kx::TOp& op : List.LoweredProgram().Ops) {
+    if (op.Code == OpEnd) return true;
+    if (!LowerOperation(op, List, State, Nesting)) return false;
+  }
+  return false;
 }
 
 // The rows of a call: each row's arguments as the general rules hand them to the
@@ -407,18 +381,15 @@ bool LowerList(const TCustomEvaluator& List, const TBlockResolver& Resolve,
 // another type than the function declares is marked (with Marking) for the general rules;
 // without Marking the first such row ends it: false.
 template <bool Marking>
-bool CallRows(const TBlockProgram::TOp& Op, const TOperand* Operands, double* Out,
-              double* Redo, int Count) {
+bool CallRows(const TBlockOp& Op, const TOperand* Operands, double* Out, double* Redo,
+              int Count) {
   TExprValue args[MaxArguments];
-  bool integer[MaxArguments];
-  for (int a = 0; a < Op.ArgCount; ++a) integer[a] = Op.ArgTypes[a] == IntegerType;
   for (int i = 0; i < Count; ++i) {
     if (Op.Form != nullptr) {
       // The built-in on doubles gives what its calling convention gives, or declines and
       // leaves the row to the convention, as the run loop does.
       double numbers[MaxArguments];
-      for (int a = 0; a < Op.ArgCount; ++a)
-        numbers[a] = Operands[a].Scalar ? Operands[a].Value : Operands[a].Rows[i];
+      for (int a = 0; a < Op.ArgCount; ++a) numbers[a] = RowOf(Operands[a], i);
       double x;
       bool given = false, failed = false;
       try {
@@ -438,9 +409,9 @@ bool CallRows(const TBlockProgram::TOp& Op, const TOperand* Operands, double* Ou
       }
     }
     for (int a = 0; a < Op.ArgCount; ++a) {
-      const double x = Operands[a].Scalar ? Operands[a].Value : Operands[a].Rows[i];
+      const double x = RowOf(Operands[a], i);
       uint64_t payload;
-      if (integer[a]) {
+      if (Op.ArgTypes[a] == IntegerType) {
         payload = static_cast<uint32_t>(static_cast<int32_t>(x));
       } else {
         std::memcpy(&payload, &x, sizeof x);
@@ -481,19 +452,24 @@ bool CallRows(const TBlockProgram::TOp& Op, const TOperand* Operands, double* Ou
   return true;
 }
 
+// Marks the rows whose value is not finite.
+void MarkNotFinite(const double* Values, double* Redo, int Count) {
+  for (int i = 0; i < Count; ++i)
+    if (!IsFiniteValue(Values[i])) Redo[i] = 1.0;
+}
+
 }  // namespace
 
 TBlockProgram::~TBlockProgram() = default;
 
-std::unique_ptr<TBlockProgram> TBlockProgram::Lower(const TCustomEvaluator& List,
+std::unique_ptr<TBlockProgram> TBlockProgram::Lower(TCustomEvaluator& List,
                                                     const TBlockResolver& Resolve) {
-  if (List.HasAssignment) return nullptr;
   std::unique_ptr<TBlockProgram> program(new TBlockProgram());
-  TLowering state;
-  if (!LowerList(List, Resolve, program->Ops, state)) return nullptr;
+  TLowering state{Resolve, program->Ops, {}, {}, {}};
+  if (!LowerProgram(List, state, 0)) return nullptr;
   // A result an operator made has the header bytes of a made record; a lone constant or
   // variable would carry its own.
-  if (state.Depth != 1 || !state.Computed[0]) return nullptr;
+  if (state.Depth != 1 || !state.Computed[0] || program->Ops.empty()) return nullptr;
   program->Result = static_cast<TValueType>(state.Types[0]);
   // Left uninitialised: every row a run reads it has written first.
   program->Scratch.reset(new double[static_cast<std::size_t>(state.Deepest) * BlockRows]);
@@ -502,6 +478,7 @@ std::unique_ptr<TBlockProgram> TBlockProgram::Lower(const TCustomEvaluator& List
 
 template <bool Marking>
 bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo) {
+  const TBlockKernels& kernels = ChosenKernels();
   if (Marking)
     for (int i = 0; i < Count; ++i) Redo[i] = 0;
   // Without marking, any row the general rules must decide ends the pass: false.
@@ -513,10 +490,13 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
   TOperand stack[EvaluationStackSize];
   int depth = 0;
   const std::size_t lastOp = Ops.size() - 1;
+  // Entry d works in block d of Scratch when it cannot point at its rows elsewhere; the
+  // last operation writes the results.
+  auto rowsFor = [&](std::size_t Index, int Entry) {
+    return Index == lastOp ? Values : Scratch.get() + static_cast<std::size_t>(Entry) * BlockRows;
+  };
   for (std::size_t index = 0; index < Ops.size(); ++index) {
     const TOp& op = Ops[index];
-    // Entry d works in block d of Scratch when it cannot point at its rows elsewhere.
-    double* slot = Scratch.get() + static_cast<std::size_t>(depth) * BlockRows;
     switch (op.Kind) {
       case TOp::Constant:
         stack[depth++] = {nullptr, op.Number, true};
@@ -524,15 +504,15 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
       case TOp::Load: {
         const TBlockSource& source = op.Source;
         if (source.Kind == TBlockSource::Record) {
-          // Read as the general rules read it: a record of another type is theirs.
-          if (source.Value->Type != op.Type) return markAll();
+          // Read as the run loop reads it: a record of another type is the general rules'.
+          if (op.Record->Type != op.Type) return markAll();
           double x;
           if (op.Type == IntegerType) {
             int32_t n;
-            std::memcpy(&n, &source.Value->Payload, sizeof n);
+            std::memcpy(&n, &op.Record->Payload, sizeof n);
             x = n;
           } else {
-            std::memcpy(&x, &source.Value->Payload, sizeof x);
+            std::memcpy(&x, &op.Record->Payload, sizeof x);
           }
           stack[depth++] = {nullptr, x, true};
           break;
@@ -550,6 +530,7 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
             __builtin_prefetch(reinterpret_cast<const void*>(next + line));
         }
 #endif
+        double* slot = Scratch.get() + static_cast<std::size_t>(depth) * BlockRows;
         if (source.Kind == TBlockSource::FloatColumn) {
           if (source.Stride == sizeof(double) &&
               reinterpret_cast<uintptr_t>(row) % alignof(double) == 0) {
@@ -557,16 +538,8 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
             break;
           }
           for (int i = 0; i < Count; ++i) std::memcpy(&slot[i], row + i * source.Stride, 8);
-        } else if (source.Stride == sizeof(int32_t) &&
-                   reinterpret_cast<uintptr_t>(row) % alignof(int32_t) == 0) {
-          const int32_t* numbers = reinterpret_cast<const int32_t*>(row);
-          for (int i = 0; i < Count; ++i) slot[i] = numbers[i];
         } else {
-          for (int i = 0; i < Count; ++i) {
-            int32_t n;
-            std::memcpy(&n, row + i * source.Stride, sizeof n);
-            slot[i] = n;
-          }
+          kernels.IntegersToDoubles(row, source.Stride, slot, Count);
         }
         stack[depth++] = {slot, 0, false};
         break;
@@ -576,24 +549,73 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
         TOperand& left = stack[depth - 1];
         if (left.Scalar && right.Scalar) {
           bool good;
-          left.Value = ScalarElement(op.Operator, left.Value, right.Value, good);
+          left.Value = Element(op.Operator, left.Value, right.Value, good);
           if (!good) return markAll();
           break;
         }
-        double* out = index == lastOp ? Values : slot - 2 * BlockRows;
+        double* out = rowsFor(index, depth - 1);
         if (Marking) {
-          Kernels[op.Operator](left, right, out, Redo, Count);
-        } else if (!CleanKernels[op.Operator](left, right, out, Count)) {
+          for (int i = 0; i < Count; ++i) {
+            bool good;
+            out[i] = Element(op.Operator, RowOf(left, i), RowOf(right, i), good);
+            if (!good) Redo[i] = 1.0;
+          }
+        } else if (!kernels.Binary[op.Operator](left, right, out, Count)) {
           return false;
         }
         left = {out, 0, false};
         break;
       }
+      case TOp::Fold: {
+        // MAX and MIN from the first argument on, one step per further argument.
+        depth -= op.ArgCount;
+        TOperand running = stack[depth];
+        double* out = rowsFor(index, depth);
+        for (int a = 1; a < op.ArgCount; ++a) {
+          const TOperand& next = stack[depth + a];
+          bool good;
+          if (running.Scalar && next.Scalar) {
+            running.Value = Element(op.Operator, running.Value, next.Value, good);
+            continue;
+          }
+          kernels.Binary[op.Operator](running, next, out, Count);  // never marks a row
+          running = {out, 0, false};
+        }
+        stack[depth++] = running;
+        break;
+      }
+      case TOp::Elementary: case TOp::Absolute: case TOp::SquareRoot: {
+        TOperand& operand = stack[depth - 1];
+        const int count = operand.Scalar ? 1 : Count;
+        const double* in = operand.Scalar ? &operand.Value : operand.Rows;
+        double scalar;
+        double* out = operand.Scalar ? &scalar : rowsFor(index, depth - 1);
+        bool finite;
+        if (op.Kind == TOp::Elementary) {
+          NearestColumn(op.Function, in, out, static_cast<std::size_t>(count));
+          finite = kernels.AllFinite(out, count);
+        } else if (op.Kind == TOp::Absolute) {
+          finite = kernels.Absolute(in, out, count);
+        } else {
+          finite = kernels.SquareRoot(in, out, count);
+        }
+        // The built-in's calling convention decides what is not finite.
+        if (operand.Scalar) {
+          if (!finite) return markAll();
+          operand.Value = scalar;
+          break;
+        }
+        if (!finite) {
+          if (!Marking) return false;
+          MarkNotFinite(out, Redo, Count);
+        }
+        operand = {out, 0, false};
+        break;
+      }
       case TOp::Call: {
         depth -= op.ArgCount;
         const TOperand* operands = stack + depth;
-        double* out = index == lastOp ? Values : Scratch.get() +
-                                                     static_cast<std::size_t>(depth) * BlockRows;
+        double* out = rowsFor(index, depth);
         if (!CallRows<Marking>(op, operands, out, Redo, Count)) return false;
         stack[depth++] = {out, 0, false};
         break;
@@ -603,16 +625,11 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
         TOperand& operand = stack[depth - 1];
         const bool wrapping = op.Kind == TOp::NegateWrapping;
         if (operand.Scalar) {
-          operand.Value = wrapping ? Wrapped(-operand.Value) : operand.Value * -1.0;
+          kernels.Negate(&operand.Value, &operand.Value, 1, wrapping);
           break;
         }
-        double* out = index == lastOp ? Values : slot - BlockRows;
-        const double* in = operand.Rows;
-        if (wrapping) {
-          for (int i = 0; i < Count; ++i) out[i] = Wrapped(-in[i]);
-        } else {
-          for (int i = 0; i < Count; ++i) out[i] = in[i] * -1.0;
-        }
+        double* out = rowsFor(index, depth - 1);
+        kernels.Negate(operand.Rows, out, Count, wrapping);
         operand = {out, 0, false};
         break;
       }
@@ -628,6 +645,29 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
   double any = 0;
   for (int i = 0; i < Count; ++i) any += Redo[i];
   return any == 0;
+}
+
+void StoreBlockResults(TValueType Type, const double* Values, unsigned char* Out,
+                       intptr_t Stride, int Count) {
+  const TBlockKernels& kernels = ChosenKernels();
+  if (Type == TValueType::Boolean && Stride == 1) {
+    kernels.ToBytes(Values, Out, Count);
+  } else if (Type == TValueType::Integer && Stride == sizeof(int32_t)) {
+    kernels.ToIntegers(Values, Out, Count);
+  } else if (Type == TValueType::Float && Stride == sizeof(double)) {
+    std::memcpy(Out, Values, sizeof(double) * static_cast<std::size_t>(Count));
+  } else {
+    for (int i = 0; i < Count; ++i, Out += Stride) {
+      if (Type == TValueType::Float) {
+        std::memcpy(Out, &Values[i], sizeof(double));
+      } else if (Type == TValueType::Integer) {
+        const int32_t n = static_cast<int32_t>(Values[i]);
+        std::memcpy(Out, &n, sizeof n);
+      } else {
+        *Out = Values[i] != 0 ? 1 : 0;
+      }
+    }
+  }
 }
 
 bool TBlockProgram::Run(int64_t First, int Count, double* Values, double* Redo) {

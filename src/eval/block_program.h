@@ -1,8 +1,9 @@
-// A numeric formula run over a block of rows at once: each instruction over every row of
-// the block before the next, on plain doubles. Only formulas whose every step gives
-// exactly what the stack machine gives are lowered; a row whose outcome the general rules
-// must decide (a fault, a division by zero, NaN in a comparison) is marked for them, so a
-// caller that runs marked rows one at a time gets exactly the row-by-row results.
+// A formula's lowered program (program.h) run over a block of rows at once: each
+// operation over every row of the block before the next, on plain doubles, with the
+// operator rules of operator_rules.h. Only programs whose every operation has a block form
+// are taken; a row whose outcome the general rules must decide (a fault, a division by
+// zero, NaN in a comparison, a built-in that declines) is marked for them, so a caller
+// that runs marked rows one at a time gets exactly the row-by-row results.
 #pragma once
 
 #include <cstdint>
@@ -19,26 +20,25 @@ constexpr int BlockRows = 256;
 // Where a variable's values come from in a block run.
 struct TBlockSource {
   enum TKind : uint8_t {
-    None,           // the variable cannot be read here: the formula is not lowered
+    None,           // the variable cannot be read here: the formula is not taken
     IntegerColumn,  // int32_t per row
     FloatColumn,    // double per row
-    Record          // one record, the same for every row, read when a block starts
+    Record          // its bound record, the same for every row, read when a block starts
   };
   TKind Kind = None;
   const unsigned char* Data = nullptr;  // row 0 of a column
   intptr_t Stride = 0;                  // bytes from one row to the next
-  const TExprValue* Value = nullptr;    // Record
 };
 
 using TBlockResolver = std::function<TBlockSource(const TVariableRef&)>;
 
 class TBlockProgram {
  public:
-  // The program of List, or null when List holds anything a block run could not do
-  // exactly: assignments, host variables, calls other than of the pure numeric built-ins,
-  // types other than Integer and Float, or operators other than + - * /, the comparisons
-  // (last only) and the prefix signs.
-  static std::unique_ptr<TBlockProgram> Lower(const TCustomEvaluator& List,
+  // The block form of List's program, or null when the program holds an operation
+  // without one: assignments, host variables, operations by the general rules (but a
+  // conversion to Float), calls other than of the pure numeric built-ins, types other
+  // than Integer and Float (Boolean only as the result).
+  static std::unique_ptr<TBlockProgram> Lower(TCustomEvaluator& List,
                                               const TBlockResolver& Resolve);
 
   ~TBlockProgram();
@@ -53,18 +53,23 @@ class TBlockProgram {
   // not written. Leaves no floating-point fault flag raised.
   bool Run(int64_t First, int Count, double* Values, double* Redo);
 
-  struct TOp;  // one lowered instruction
+  struct TOp;  // one block operation
 
  private:
   TBlockProgram() = default;
   // One pass over the block: with Marking, every row that needs the general rules is
-  // marked in Redo; without, the pass gives up (false) at the first such row. True when
-  // every row is done.
+  // marked in Redo; without, the pass gives up (false) at the first operation that meets
+  // such a row. True when every row is done.
   template <bool Marking>
   bool Pass(int64_t First, int Count, double* Values, double* Redo);
   std::vector<TOp> Ops;
   std::unique_ptr<double[]> Scratch;  // one block of rows per stack entry the run needs
   TValueType Result = TValueType::NoValue;
 };
+
+// Writes Count results of Type as a run gives them (Integer, Float or Boolean) as elements
+// of that type, Stride bytes apart from Out on.
+void StoreBlockResults(TValueType Type, const double* Values, unsigned char* Out,
+                       intptr_t Stride, int Count);
 
 }  // namespace kx

@@ -159,6 +159,12 @@ class TCustomEvaluator {
   void Prepare() {
     if (!ProgramReady) Lower();
   }
+  // The program the run loop executes, lowered now if it is not: block runs are made
+  // from it (block_program.h).
+  const TProgram& LoweredProgram() {
+    Prepare();
+    return *Program;
+  }
   // The program's first operation and how RunPure can run it when it is pure and leaves
   // a scalar of Type (TProgram::Pure); None when not lowered yet, or another program.
   // Whoever runs it must know the list is not running (the owner's busy count, say).

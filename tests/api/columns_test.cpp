@@ -209,6 +209,27 @@ TEST(Columns, TextsAndRecordsOfStringAndDateResults) {
   EXPECT_EQ(days[1], 3652060.0);
 }
 
+// Results written over the column they are computed from give what each row gives from
+// its own element, rows that fail among them.
+TEST(Columns, ResultsOverTheirOwnColumn) {
+  constexpr int count = 600;  // more than one block
+  std::vector<double> column(count), expected(count);
+  std::vector<int16_t> statuses(count), expectedStatuses(count);
+  TColumnsHandle h;
+  ASSERT_EQ(KXSETEXPRESSION(h.Id, "1 / F + F"), Ok);
+  for (int i = 0; i < count; ++i) {
+    column[i] = i % 7 - 3;  // every seventh row divides by zero
+    ASSERT_EQ(KXSETFLOATVARIABLE(h.Id, "F", column[i]), Ok);
+    expectedStatuses[i] = KXGETFLOATRESULT(h.Id, &expected[i]);
+    if (expectedStatuses[i] != Ok) expected[i] = 0;
+  }
+  ASSERT_EQ(KXBINDCOLUMN(h.Id, "F", KX_FLOAT, column.data(), 0), Ok);
+  EXPECT_EQ(KXEVALUATECOLUMNS(h.Id, 0, count, KX_FLOAT, column.data(), 0, statuses.data()),
+            (count + 3) / 7);
+  EXPECT_EQ(statuses, expectedStatuses);
+  EXPECT_EQ(column, expected);
+}
+
 // Host functions and assignments run once per row, in row order.
 std::vector<int32_t> SeenRows;
 void RecordArgument(uint8_t, TExprValue* Args, TExprValue* Result, int16_t* Status, int32_t) {
@@ -343,18 +364,19 @@ TTable RandomTable(std::mt19937& Random) {
 // A random formula: numeric most of the time (the block path's ground), now and then a
 // text, date or Boolean part around it.
 std::string RandomNumeric(std::mt19937& Random, int Depth) {
-  const char* leaves[] = {"I", "F", "G", "2", "0", "1.5", "2147483647", "0.0"};
+  // K is an own variable bound to no column: one value for every row.
+  const char* leaves[] = {"I", "F", "G", "2", "0", "1.5", "2147483647", "0.0", "K"};
   const char* operators[] = {" + ", " - ", " * ", " / "};
-  if (Depth == 0 || Random() % 4 == 0) return leaves[Random() % 8];
+  if (Depth == 0 || Random() % 4 == 0) return leaves[Random() % 9];
   if (Random() % 8 == 0) return "-(" + RandomNumeric(Random, Depth - 1) + ")";
   if (Random() % 6 == 0) {
     // Built-ins a block may call row by row: one, two and several arguments.
-    const char* calls[] = {"SQRT(", "ABS(", "SIN(", "LN(", "EXP(", "MAX(", "MIN(", "ROUND(",
-                           "SUM("};
-    const int which = static_cast<int>(Random() % 9);
+    const char* calls[] = {"SQRT(", "ABS(", "SIN(", "LN(", "EXP(", "COS(", "MAX(", "MIN(",
+                           "ROUND(", "SUM("};
+    const int which = static_cast<int>(Random() % 10);
     std::string call = std::string(calls[which]) + RandomNumeric(Random, Depth - 1);
-    if (which >= 5) call += ", " + RandomNumeric(Random, Depth - 1);
-    if (which == 8) call += ", I";
+    if (which >= 6) call += ", " + RandomNumeric(Random, Depth - 1);
+    if (which >= 6 && which != 8 && Random() % 2 == 0) call += ", I";
     return call + ")";
   }
   return "(" + RandomNumeric(Random, Depth - 1) + operators[Random() % 4] +
@@ -411,7 +433,9 @@ TEST(ColumnsDifferential, RandomFormulasMatchRowByRow) {
   ASSERT_EQ(KXBINDCOLUMN(h.Id, "D", KX_DATE, t.D.data(), 0), Ok);
   std::vector<TExprValue> records(Rows);
   std::vector<int16_t> statuses(Rows), columnStatuses(Rows), textStatuses(Rows);
-  std::vector<double> numbers(Rows * 2);
+  KXADDVARIABLE(h.Id, "K", KX_FLOAT);
+  const double constants[] = {0.0, -2.5, 1e308, std::numeric_limits<double>::quiet_NaN(), 3.0};
+  std::vector<double> numbers(Rows * 2), dense(Rows);
   std::vector<char> texts(static_cast<std::size_t>(Rows) * 256);
   TExprValue expected;
   std::memset(&expected, 0, sizeof expected);
@@ -421,6 +445,7 @@ TEST(ColumnsDifferential, RandomFormulasMatchRowByRow) {
     SCOPED_TRACE(formula);
     if (KXSETEXPRESSION(h.Id, formula.c_str()) != Ok) continue;
     ++compiled;
+    ASSERT_EQ(KXSETFLOATVARIABLE(h.Id, "K", constants[random() % 5]), Ok);
     const int16_t type = KXGETRETURNTYPE(h.Id);
     const int32_t first = static_cast<int32_t>(random() % 50);
     const int32_t count = Rows - first;
@@ -433,6 +458,9 @@ TEST(ColumnsDifferential, RandomFormulasMatchRowByRow) {
                                   numbers.data(), 16, columnStatuses.data()),
                 0);
     }
+    // Float results may be written where they go, packed.
+    if (type == KX_FLOAT)
+      ASSERT_GE(KXEVALUATECOLUMNS(h.Id, first, count, KX_FLOAT, dense.data(), 0, nullptr), 0);
     ASSERT_GE(KXEVALUATETEXTS(h.Id, first, count, texts.data(), 255, 256, textStatuses.data()),
               0);
     int32_t failedRows = 0;
@@ -453,6 +481,9 @@ TEST(ColumnsDifferential, RandomFormulasMatchRowByRow) {
                               type == KX_INTEGER ? 4 : type == KX_BOOLEAN ? 1 : 8),
                   0)
             << "row " << row;
+        if (type == KX_FLOAT)
+          ASSERT_EQ(std::memcmp(&dense[static_cast<std::size_t>(i)], &expected.Payload, 8), 0)
+              << "row " << row;
       } else if (numeric) {
         ASSERT_EQ(columnStatuses[i], status == Ok ? TypeMismatch : status) << "row " << row;
       }
