@@ -285,8 +285,10 @@ int32_t EvaluateRows(TSession& Session, int32_t First, int32_t Count, TRowSink& 
     for (int64_t row = First; row < end; ++row) runRow(row);
     return failed;
   }
-  double values[BlockRows];
-  double redo[BlockRows];
+  // Off the stack: a host may call from a thread with little of it.
+  const std::unique_ptr<double[]> buffers(new double[2 * BlockRows]);
+  double* const values = buffers.get();
+  double* const redo = values + BlockRows;
   for (int64_t start = First; start < end; start += BlockRows) {
     const int count = static_cast<int>(std::min<int64_t>(BlockRows, end - start));
     const int32_t index = static_cast<int32_t>(start - First);

@@ -52,6 +52,8 @@ struct TOperand {
 // The column loops of one instruction set.
 struct TBlockKernels {
   bool (*Binary[BlockOperatorCount])(const TOperand&, const TOperand&, double*, int);
+  // The same without looking for rows that are not finite (+ - * / only).
+  bool (*Unchecked[BlockDivide + 1])(const TOperand&, const TOperand&, double*, int);
   bool (*AllFinite)(const double*, int);
   bool (*Absolute)(const double*, double*, int);
   bool (*SquareRoot)(const double*, double*, int);
@@ -176,6 +178,10 @@ struct TBlockProgram::TOp {
                          Absolute, SquareRoot, Fold };
   TKind Kind = Constant;
   uint8_t Operator = 0;  // Binary, Fold: the block operator
+  // Binary: whether the clean pass looks for rows that are not finite here. Not where
+  // the only one to take the value is + - * or the dividend of /: a value that is not
+  // finite makes theirs not finite too, so the look is left to them.
+  bool Check = true;
   uint8_t Type = 0;      // Load: the variable's declared type; Call: the declared result type
   TElementary Function = TElementary::Sin;  // Elementary
   double Number = 0;     // Constant
@@ -202,6 +208,7 @@ struct TLowering {
   uint8_t Types[EvaluationStackSize];
   bool Computed[EvaluationStackSize];  // made by an operator or a call
   uint8_t Flags[EvaluationStackSize];  // the header flags the entry's record would have
+  int Producers[EvaluationStackSize];  // the Binary operation that made the entry, or -1
   int Depth = 0;
   int Deepest = 0;
 
@@ -210,6 +217,7 @@ struct TLowering {
     Ops.push_back(Op);
     Types[Depth] = Type;
     Flags[Depth] = EntryFlags;
+    Producers[Depth] = -1;
     Computed[Depth++] = Made;
     if (Depth > Deepest) Deepest = Depth;
     return true;
@@ -218,6 +226,7 @@ struct TLowering {
   void Made(uint8_t Type) {
     Types[Depth - 1] = Type;
     Flags[Depth - 1] = FlagOwnsPayload;
+    Producers[Depth - 1] = -1;
     Computed[Depth - 1] = true;
   }
 };
@@ -328,10 +337,20 @@ bool LowerTyped(const kx::TOp& Op, TLowering& State) {
   } else {
     op.Operator = static_cast<uint8_t>(BlockAdd + (Op.Operator - OpAdd));
   }
+  // Values that are not finite stay so through + - * and as a dividend.
+  const bool carries = op.Operator <= BlockDivide;
+  if (carries) {
+    const int leftProducer = State.Producers[State.Depth - 2];
+    const int rightProducer = State.Producers[State.Depth - 1];
+    if (leftProducer >= 0) State.Ops[static_cast<std::size_t>(leftProducer)].Check = false;
+    if (rightProducer >= 0 && op.Operator != BlockDivide)
+      State.Ops[static_cast<std::size_t>(rightProducer)].Check = false;
+  }
   State.Ops.push_back(op);
   --State.Depth;
   State.Made(static_cast<uint8_t>(RuleType(static_cast<TValueType>(left),
                                            static_cast<TValueType>(right), Op.Operator)));
+  if (carries) State.Producers[State.Depth - 1] = static_cast<int>(State.Ops.size() - 1);
   return true;
 }
 
@@ -358,7 +377,9 @@ bool LowerOperation(const kx::TOp& Op, TCustomEvaluator& List, TLowering& State,
       if (in.Opcode != opConvert || in.Type != TValueType::Float || State.Depth < 1 ||
           !IsNumber(State.Types[State.Depth - 1]))
         return false;
+      const int producer = State.Producers[State.Depth - 1];
       State.Made(FloatType);
+      State.Producers[State.Depth - 1] = producer;  // the value is the same
       return true;
     }
     default:
@@ -465,7 +486,7 @@ TBlockProgram::~TBlockProgram() = default;
 std::unique_ptr<TBlockProgram> TBlockProgram::Lower(TCustomEvaluator& List,
                                                     const TBlockResolver& Resolve) {
   std::unique_ptr<TBlockProgram> program(new TBlockProgram());
-  TLowering state{Resolve, program->Ops, {}, {}, {}};
+  TLowering state{Resolve, program->Ops, {}, {}, {}, {}};
   if (!LowerProgram(List, state, 0)) return nullptr;
   // A result an operator made has the header bytes of a made record; a lone constant or
   // variable would carry its own.
@@ -560,7 +581,8 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
             out[i] = Element(op.Operator, RowOf(left, i), RowOf(right, i), good);
             if (!good) Redo[i] = 1.0;
           }
-        } else if (!kernels.Binary[op.Operator](left, right, out, Count)) {
+        } else if (!(op.Check ? kernels.Binary : kernels.Unchecked)[op.Operator](left, right,
+                                                                                 out, Count)) {
           return false;
         }
         left = {out, 0, false};

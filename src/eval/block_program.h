@@ -15,7 +15,7 @@
 
 namespace kx {
 
-constexpr int BlockRows = 256;
+constexpr int BlockRows = 512;
 
 // Where a variable's values come from in a block run.
 struct TBlockSource {

@@ -27,8 +27,9 @@ KX_ALWAYS_INLINE uint64_t Unordered(double X) {
   return (BitsOf(X) & MagnitudeBits) + (MagnitudeBits - ExponentBits);
 }
 
-// One operator over the rows; a scalar side takes its one value for every row.
-template <int Operator, bool LeftScalar, bool RightScalar>
+// One operator over the rows; a scalar side takes its one value for every row. Without
+// Check, rows that are not finite are left for a later operation to find.
+template <int Operator, bool LeftScalar, bool RightScalar, bool Check>
 bool BinaryColumn(const double* Left, double LeftValue, const double* Right, double RightValue,
                   double* Out, int Count) {
   uint64_t faults = 0;
@@ -49,20 +50,24 @@ bool BinaryColumn(const double* Left, double LeftValue, const double* Right, dou
     } else {
       // A zero divisor gives no finite quotient: no need to look for it apart.
       x = FloatArithmetic(static_cast<uint8_t>(OpAdd + (Operator - BlockAdd)), l, r);
-      faults |= NotFinite(x);
+      if (Check) faults |= NotFinite(x);
     }
     Out[i] = x;
   }
   return (faults >> 63) == 0;
 }
 
-template <int Operator>
+template <int Operator, bool Check = true>
 bool Binary(const TOperand& Left, const TOperand& Right, double* Out, int Count) {
-  if (Left.Scalar)
-    return BinaryColumn<Operator, true, false>(nullptr, Left.Value, Right.Rows, 0, Out, Count);
-  if (Right.Scalar)
-    return BinaryColumn<Operator, false, true>(Left.Rows, 0, nullptr, Right.Value, Out, Count);
-  return BinaryColumn<Operator, false, false>(Left.Rows, 0, Right.Rows, 0, Out, Count);
+  if (Left.Scalar) {
+    return BinaryColumn<Operator, true, false, Check>(nullptr, Left.Value, Right.Rows, 0, Out,
+                                                      Count);
+  }
+  if (Right.Scalar) {
+    return BinaryColumn<Operator, false, true, Check>(Left.Rows, 0, nullptr, Right.Value, Out,
+                                                      Count);
+  }
+  return BinaryColumn<Operator, false, false, Check>(Left.Rows, 0, Right.Rows, 0, Out, Count);
 }
 
 // True when every row is finite.
@@ -145,6 +150,8 @@ constexpr TBlockKernels Kernels = {
      &Binary<BlockAddWrapping>, &Binary<BlockSubtractWrapping>, &Binary<BlockEqual>,
      &Binary<BlockNotEqual>, &Binary<BlockGreater>, &Binary<BlockGreaterEqual>,
      &Binary<BlockLess>, &Binary<BlockLessEqual>, &Binary<BlockGreatest>, &Binary<BlockLeast>},
+    {&Binary<BlockAdd, false>, &Binary<BlockSubtract, false>, &Binary<BlockMultiply, false>,
+     &Binary<BlockDivide, false>},
     &AllFinite,
     &Absolute,
     &SquareRoot,
