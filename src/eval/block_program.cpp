@@ -261,54 +261,64 @@ bool PushLoad(const kx::TOp& Op, TLowering& State) {
   return State.Push(op, Op.Type, flags, false);
 }
 
-bool LowerCall(const TInstruction& Call, TCustomEvaluator& List, TLowering& State,
-               int Nesting) {
+// The call on the top Count entries of the block stack, which hold its arguments.
+bool CallOnStack(const TInstruction& Call, const TPureBuiltin& Builtin, int Count,
+                 const TCustomEvaluator& List, TLowering& State) {
   const uint8_t result = static_cast<uint8_t>(Call.Type);
-  const int count = Call.Arguments == nullptr ? 0 : Call.Arguments->Count();
-  if (!IsNumber(result) || count == 0 || count > MaxArguments || Nesting >= MaxBlockNesting)
+  if (!IsNumber(result) || Count == 0 || Count > MaxArguments || State.Depth < Count)
     return false;
-  const TPureBuiltin* builtin = PureBuiltinOf(Call.Proc);
-  if (builtin == nullptr) return false;
   TBlockOp op;
   op.Kind = TBlockOp::Call;
   op.Proc = Call.Proc;
   op.UserData = List.UserData;
   op.Type = result;
-  op.ArgCount = static_cast<uint8_t>(count);
+  op.ArgCount = static_cast<uint8_t>(Count);
   bool floats = true;
-  for (int a = 0; a < count; ++a) {
-    TCustomEvaluator& argument = Call.Arguments->Item(a);
-    const int before = State.Depth;
-    if (argument.HasAssignment || !LowerProgram(argument, State, Nesting + 1) ||
-        State.Depth != before + 1 || !IsNumber(State.Types[before]))
-      return false;
-    op.ArgTypes[a] = State.Types[before];
-    op.ArgFlags[a] = State.Flags[before];
+  for (int a = 0; a < Count; ++a) {
+    const int entry = State.Depth - Count + a;
+    if (!IsNumber(State.Types[entry])) return false;
+    op.ArgTypes[a] = State.Types[entry];
+    op.ArgFlags[a] = State.Flags[entry];
     floats = floats && op.ArgTypes[a] == FloatType;
   }
   op.Form = floats ? NumericFormOf(op.Proc) : nullptr;
   // The built-ins with a numeric form give its results: the block forms give the same.
   if (op.Form != nullptr && result == FloatType) {
-    switch (builtin->Form) {
+    switch (Builtin.Form) {
       case TCallForm::Elementary:
         op.Kind = TBlockOp::Elementary;
-        op.Function = builtin->Function;
+        op.Function = Builtin.Function;
         break;
       case TCallForm::Absolute: op.Kind = TBlockOp::Absolute; break;
       case TCallForm::SquareRoot: op.Kind = TBlockOp::SquareRoot; break;
       case TCallForm::Greatest: case TCallForm::Least:
         op.Kind = TBlockOp::Fold;
-        op.Operator = builtin->Form == TCallForm::Greatest ? BlockGreatest : BlockLeast;
+        op.Operator = Builtin.Form == TCallForm::Greatest ? BlockGreatest : BlockLeast;
         break;
       case TCallForm::Rows:
         break;
     }
-    if (op.Kind != TBlockOp::Call && op.Kind != TBlockOp::Fold && count != 1) op.Kind = TBlockOp::Call;
+    if (op.Kind != TBlockOp::Fold && Count != 1) op.Kind = TBlockOp::Call;
   }
   State.Ops.push_back(op);
-  State.Depth -= count - 1;
+  State.Depth -= Count - 1;
   State.Made(result);
   return true;
+}
+
+// A call whose arguments are lists of their own: they are walked in place first.
+bool LowerCall(const TInstruction& Call, TCustomEvaluator& List, TLowering& State,
+               int Nesting) {
+  const int count = Call.Arguments == nullptr ? 0 : Call.Arguments->Count();
+  const TPureBuiltin* builtin = PureBuiltinOf(Call.Proc);
+  if (builtin == nullptr || count == 0 || count > MaxArguments || Nesting >= MaxBlockNesting)
+    return false;
+  for (int a = 0; a < count; ++a) {
+    TCustomEvaluator& argument = Call.Arguments->Item(a);
+    const int before = State.Depth;
+    if (!LowerProgram(argument, State, Nesting + 1) || State.Depth != before + 1) return false;
+  }
+  return CallOnStack(Call, *builtin, count, List, State);
 }
 
 // A typed binary operation: its right operand joins the block stack first when the

@@ -364,10 +364,10 @@ TTable RandomTable(std::mt19937& Random) {
 // A random formula: numeric most of the time (the block path's ground), now and then a
 // text, date or Boolean part around it.
 std::string RandomNumeric(std::mt19937& Random, int Depth) {
-  // K is an own variable bound to no column: one value for every row.
-  const char* leaves[] = {"I", "F", "G", "2", "0", "1.5", "2147483647", "0.0", "K"};
+  // K and J are own variables bound to no column: one value for every row.
+  const char* leaves[] = {"I", "F", "G", "2", "0", "1.5", "2147483647", "0.0", "K", "J"};
   const char* operators[] = {" + ", " - ", " * ", " / "};
-  if (Depth == 0 || Random() % 4 == 0) return leaves[Random() % 9];
+  if (Depth == 0 || Random() % 4 == 0) return leaves[Random() % 10];
   if (Random() % 8 == 0) return "-(" + RandomNumeric(Random, Depth - 1) + ")";
   if (Random() % 6 == 0) {
     // Built-ins a block may call row by row: one, two and several arguments.
@@ -434,6 +434,8 @@ TEST(ColumnsDifferential, RandomFormulasMatchRowByRow) {
   std::vector<TExprValue> records(Rows);
   std::vector<int16_t> statuses(Rows), columnStatuses(Rows), textStatuses(Rows);
   KXADDVARIABLE(h.Id, "K", KX_FLOAT);
+  KXADDVARIABLE(h.Id, "J", KX_INTEGER);
+  const int32_t integers[] = {0, -1, 2147483647, -2147483647 - 1, 7};
   const double constants[] = {0.0, -2.5, 1e308, std::numeric_limits<double>::quiet_NaN(), 3.0};
   std::vector<double> numbers(Rows * 2), dense(Rows);
   std::vector<char> texts(static_cast<std::size_t>(Rows) * 256);
@@ -446,6 +448,7 @@ TEST(ColumnsDifferential, RandomFormulasMatchRowByRow) {
     if (KXSETEXPRESSION(h.Id, formula.c_str()) != Ok) continue;
     ++compiled;
     ASSERT_EQ(KXSETFLOATVARIABLE(h.Id, "K", constants[random() % 5]), Ok);
+    ASSERT_EQ(KXSETINTEGERVARIABLE(h.Id, "J", integers[random() % 5]), Ok);
     const int16_t type = KXGETRETURNTYPE(h.Id);
     const int32_t first = static_cast<int32_t>(random() % 50);
     const int32_t count = Rows - first;
@@ -459,8 +462,9 @@ TEST(ColumnsDifferential, RandomFormulasMatchRowByRow) {
                 0);
     }
     // Float results may be written where they go, packed.
-    if (type == KX_FLOAT)
+    if (type == KX_FLOAT) {
       ASSERT_GE(KXEVALUATECOLUMNS(h.Id, first, count, KX_FLOAT, dense.data(), 0, nullptr), 0);
+    }
     ASSERT_GE(KXEVALUATETEXTS(h.Id, first, count, texts.data(), 255, 256, textStatuses.data()),
               0);
     int32_t failedRows = 0;
@@ -481,9 +485,10 @@ TEST(ColumnsDifferential, RandomFormulasMatchRowByRow) {
                               type == KX_INTEGER ? 4 : type == KX_BOOLEAN ? 1 : 8),
                   0)
             << "row " << row;
-        if (type == KX_FLOAT)
+        if (type == KX_FLOAT) {
           ASSERT_EQ(std::memcmp(&dense[static_cast<std::size_t>(i)], &expected.Payload, 8), 0)
               << "row " << row;
+        }
       } else if (numeric) {
         ASSERT_EQ(columnStatuses[i], status == Ok ? TypeMismatch : status) << "row " << row;
       }
