@@ -4,7 +4,9 @@
 #include "eval/block_program.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -45,36 +47,54 @@ struct TBlockKernels {
 
 }  // namespace
 
-// The loops for the base instruction set, then (on x86-64) for AVX2, picked at run time.
+// The loops for the base instruction set, then (on x86-64) for AVX2 and AVX-512, picked at
+// run time.
 #define KX_BLOCK_KERNELS generic
 #include "eval/block_program_kernels.h"
 #undef KX_BLOCK_KERNELS
 
 #if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
-#define KX_BLOCK_WIDE 1
+// Every function between the two marks is built for Target.
+#define KX_PRAGMA(Text) _Pragma(#Text)
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#define KX_TARGET_BEGIN(Target) \
+  KX_PRAGMA(clang attribute push(__attribute__((target(Target))), apply_to = function))
+#define KX_TARGET_END KX_PRAGMA(clang attribute pop)
 #else
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#define KX_TARGET_BEGIN(Target) KX_PRAGMA(GCC push_options) KX_PRAGMA(GCC target(Target))
+#define KX_TARGET_END KX_PRAGMA(GCC pop_options)
 #endif
+#define KX_BLOCK_WIDE 1
+KX_TARGET_BEGIN("avx2")
 #define KX_BLOCK_KERNELS wide
 #include "eval/block_program_kernels.h"
 #undef KX_BLOCK_KERNELS
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+KX_TARGET_END
+KX_TARGET_BEGIN("avx512f")
+#define KX_BLOCK_KERNELS widest
+#include "eval/block_program_kernels.h"
+#undef KX_BLOCK_KERNELS
+KX_TARGET_END
 #undef KX_BLOCK_WIDE
+#undef KX_TARGET_END
+#undef KX_TARGET_BEGIN
+#undef KX_PRAGMA
 #endif
 
 namespace {
 
+// The widest loops the processor runs, or narrower ones where KEXLA_COLUMN_KERNELS names
+// them ("generic", "avx2"): every build gives the same results, and this lets each be
+// checked on one machine.
 const TBlockKernels& ChosenKernels() {
 #if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
-  static const TBlockKernels& chosen =
-      __builtin_cpu_supports("avx2") ? wide::Kernels : generic::Kernels;
+  static const TBlockKernels& chosen = []() -> const TBlockKernels& {
+    const char* wanted = std::getenv("KEXLA_COLUMN_KERNELS");
+    const std::string limit = wanted == nullptr ? "" : wanted;
+    if (limit == "generic") return generic::Kernels;
+    if (__builtin_cpu_supports("avx512f") && limit != "avx2") return widest::Kernels;
+    return __builtin_cpu_supports("avx2") ? wide::Kernels : generic::Kernels;
+  }();
   return chosen;
 #else
   return generic::Kernels;
@@ -209,10 +229,14 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
   TOperand stack[EvaluationStackSize];
   int depth = 0;
   const std::size_t lastOp = Ops.size() - 1;
-  // Entry d works in block d of Scratch when it cannot point at its rows elsewhere; the
-  // last operation writes the results.
-  auto rowsFor = [&](std::size_t Index, int Entry) {
-    return Index == lastOp ? Values : Scratch.get() + static_cast<std::size_t>(Entry) * BlockRows;
+  // Entry d works in one of two blocks of its own when it cannot point at its rows
+  // elsewhere: an operation writes the one its operand is not in, which keeps the
+  // compiler's loops on their vector path (it takes writing over the rows being read for
+  // an overlap). The last operation writes the results.
+  auto rowsFor = [&](std::size_t Index, int Entry, const double* Operand) {
+    if (Index == lastOp) return Values;
+    double* first = Blocks + static_cast<std::size_t>(2 * Entry) * BlockRows;
+    return Operand == first ? first + BlockRows : first;
   };
   for (std::size_t index = 0; index < Ops.size(); ++index) {
     const TOp& op = Ops[index];
@@ -241,7 +265,7 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
         // The next block's rows of a dense column, asked for now: a block switches between
         // columns too often for the hardware to see each one as a stream. Only addresses
         // are formed, never read, so rows past the column's end do no harm.
-        if (!Marking && source.Stride > 0 && source.Stride <= 8) {
+        if (!Marking && op.Prefetch && source.Stride > 0 && source.Stride <= 8) {
           const uintptr_t next = reinterpret_cast<uintptr_t>(row) +
                                  static_cast<uintptr_t>(BlockRows * source.Stride);
           for (uintptr_t line = 0; line < static_cast<uintptr_t>(BlockRows * source.Stride);
@@ -249,7 +273,7 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
             __builtin_prefetch(reinterpret_cast<const void*>(next + line));
         }
 #endif
-        double* slot = Scratch.get() + static_cast<std::size_t>(depth) * BlockRows;
+        double* slot = Blocks + static_cast<std::size_t>(2 * depth) * BlockRows;
         if (source.Kind == TBlockSource::FloatColumn) {
           if (source.Stride == sizeof(double) &&
               reinterpret_cast<uintptr_t>(row) % alignof(double) == 0) {
@@ -272,7 +296,7 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
           if (!good) return markAll();
           break;
         }
-        double* out = rowsFor(index, depth - 1);
+        double* out = rowsFor(index, depth - 1, left.Rows);
         if (Marking) {
           for (int i = 0; i < Count; ++i) {
             bool good;
@@ -290,7 +314,6 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
         // MAX and MIN from the first argument on, one step per further argument.
         depth -= op.ArgCount;
         TOperand running = stack[depth];
-        double* out = rowsFor(index, depth);
         for (int a = 1; a < op.ArgCount; ++a) {
           const TOperand& next = stack[depth + a];
           bool good;
@@ -298,6 +321,7 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
             running.Value = Element(op.Operator, running.Value, next.Value, good);
             continue;
           }
+          double* out = rowsFor(index, depth, running.Rows);
           kernels.Binary[op.Operator](running, next, out, Count);  // never marks a row
           running = {out, 0, false};
         }
@@ -309,7 +333,7 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
         const int count = operand.Scalar ? 1 : Count;
         const double* in = operand.Scalar ? &operand.Value : operand.Rows;
         double scalar;
-        double* out = operand.Scalar ? &scalar : rowsFor(index, depth - 1);
+        double* out = operand.Scalar ? &scalar : rowsFor(index, depth - 1, operand.Rows);
         bool finite;
         if (op.Kind == TOp::Elementary) {
           NearestColumn(op.Function, in, out, static_cast<std::size_t>(count));
@@ -335,7 +359,7 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
       case TOp::Call: {
         depth -= op.ArgCount;
         const TOperand* operands = stack + depth;
-        double* out = rowsFor(index, depth);
+        double* out = rowsFor(index, depth, operands[0].Rows);
         if (!CallRows<Marking>(op, operands, out, Redo, Count)) return false;
         stack[depth++] = {out, 0, false};
         break;
@@ -348,7 +372,7 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
           kernels.Negate(&operand.Value, &operand.Value, 1, wrapping);
           break;
         }
-        double* out = rowsFor(index, depth - 1);
+        double* out = rowsFor(index, depth - 1, operand.Rows);
         kernels.Negate(operand.Rows, out, Count, wrapping);
         operand = {out, 0, false};
         break;

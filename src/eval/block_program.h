@@ -63,7 +63,8 @@ class TBlockProgram {
   template <bool Marking>
   bool Pass(int64_t First, int Count, double* Values, double* Redo);
   std::vector<TOp> Ops;
-  std::unique_ptr<double[]> Scratch;  // one block of rows per stack entry the run needs
+  std::unique_ptr<double[]> Scratch;  // two blocks of rows per stack entry the run needs
+  double* Blocks = nullptr;           // the first of them
   TValueType Result = TValueType::NoValue;
 };
 

@@ -119,6 +119,10 @@ bool PushLoad(const kx::TOp& Op, TLowering& State) {
   if (op.Source.Kind == TBlockSource::None ||
       (op.Source.Kind == TBlockSource::FloatColumn && Op.Type != FloatType))
     return false;
+  op.Prefetch = op.Source.Kind != TBlockSource::Record;
+  for (const TBlockOp& earlier : State.Ops)
+    if (earlier.Kind == TBlockOp::Load && earlier.Source.Data == op.Source.Data)
+      op.Prefetch = false;
   uint8_t flags = FlagOwnsPayload;  // rows of a column are stored as made records
   if (op.Source.Kind == TBlockSource::Record) {
     op.Record = Op.Storage;
@@ -285,7 +289,11 @@ std::unique_ptr<TBlockProgram> TBlockProgram::Lower(TCustomEvaluator& List,
   if (state.Depth != 1 || !state.Computed[0] || program->Ops.empty()) return nullptr;
   program->Result = static_cast<TValueType>(state.Types[0]);
   // Left uninitialised: every row a run reads it has written first.
-  program->Scratch.reset(new double[static_cast<std::size_t>(state.Deepest) * BlockRows]);
+  // Two blocks per entry, on a cache line's boundary.
+  const std::size_t doubles = static_cast<std::size_t>(2 * state.Deepest) * BlockRows;
+  program->Scratch.reset(new double[doubles + 8]);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(program->Scratch.get());
+  program->Blocks = program->Scratch.get() + (64 - start % 64) % 64 / sizeof(double);
   return program;
 }
 

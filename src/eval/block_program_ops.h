@@ -35,6 +35,7 @@ struct TBlockProgram::TOp {
   TElementary Function = TElementary::Sin;  // Elementary
   double Number = 0;     // Constant
   TBlockSource Source;   // Load
+  bool Prefetch = false;  // Load: the first of its column, which asks for the next block
   const TExprValue* Record = nullptr;  // Load of a record: the one the run loop reads
   // Call: the function, its arguments' types and header flags as the general rules hand
   // them over (an argument that is a lone constant carries the constant's).
