@@ -230,9 +230,8 @@ bool TBlockProgram::Pass(int64_t First, int Count, double* Values, double* Redo)
   int depth = 0;
   const std::size_t lastOp = Ops.size() - 1;
   // Entry d works in one of two blocks of its own when it cannot point at its rows
-  // elsewhere: an operation writes the one its operand is not in, which keeps the
-  // compiler's loops on their vector path (it takes writing over the rows being read for
-  // an overlap). The last operation writes the results.
+  // elsewhere: an operation writes the one its operand is not in (measured a little
+  // faster than writing over the rows it reads). The last operation writes the results.
   auto rowsFor = [&](std::size_t Index, int Entry, const double* Operand) {
     if (Index == lastOp) return Values;
     double* first = Blocks + static_cast<std::size_t>(2 * Entry) * BlockRows;
