@@ -11,6 +11,7 @@ import json
 import sys
 
 ROWS = 4096  # rows per iteration in columns_bench.cpp
+ORDER = ["linear", "quotient", "trig", "horner", "ratios", "minmax", "compare"]
 UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -24,7 +25,8 @@ def main():
         name = b.get("run_name", b["name"])
         ns = b["cpu_time"] * UNITS[b.get("time_unit", "ns")] / ROWS
         times[name] = min(ns, times.get(name, ns))
-    formulas = []
+    # In the order of bench/formulas.h; the run interleaves them at random.
+    formulas = [f for f in ORDER if any(n.split("/")[1] == f for n in times)]
     for name in times:
         formula = name.split("/")[1]
         if formula not in formulas:
