@@ -241,8 +241,13 @@ bool LowerOperation(const kx::TOp& Op, TCustomEvaluator& List, TLowering& State,
       return PushConstant(Op, State);
     case OpPushOwn:
       return PushLoad(Op, State);
-    case OpCall: case OpCallNumeric:
+    case OpCall:
       return LowerCall(*Op.Instruction, List, State, Nesting);
+    case OpCallNumeric: {
+      // Its arguments are on the stack already, lowered before it.
+      const TPureBuiltin* builtin = PureBuiltinOf(Op.Instruction->Proc);
+      return builtin != nullptr && CallOnStack(*Op.Instruction, *builtin, Op.Count, List, State);
+    }
     case OpNegateFloat: case OpNegateInteger: {
       const uint8_t wanted = Op.Code == OpNegateFloat ? FloatType : IntegerType;
       if (State.Depth < 1 || State.Types[State.Depth - 1] != wanted) return false;
