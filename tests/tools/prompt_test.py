@@ -29,8 +29,26 @@ class Terminal:
         self.process = subprocess.Popen([KEXLA, *args], stdin=slave, stdout=slave,
                                         stderr=slave, env=dict(os.environ, LC_ALL="C"),
                                         close_fds=True, preexec_fn=own_terminal)
+        # The master's own settings are not the terminal's: the editor's mode is read
+        # from the terminal's side.
+        self.terminal_name = os.ttyname(slave)
         os.close(slave)
         self.seen = b""
+        self.editing = True  # until the terminal shows otherwise
+
+    def wait_for_editor(self):
+        """Waits until the line editor has the terminal in its own mode. It draws the prompt
+        first and switches the mode after, and a key typed in between goes through the
+        terminal's cooked mode: a Ctrl-D there reaches the editor as a NUL, not as the end.
+        Without a line editor the mode never switches, and the first wait tells so."""
+        if not self.editing:
+            return
+        deadline = time.monotonic() + 2
+        while self.terminal_mode() & termios.ICANON:
+            if time.monotonic() > deadline:
+                self.editing = False
+                return
+            time.sleep(0.005)
 
     def read_until(self, marker, timeout=20):
         """Everything up to and including the next marker."""
@@ -51,8 +69,16 @@ class Terminal:
         head, _, self.seen = self.seen.partition(marker)
         return (head + marker).decode().replace("\r\n", "\n")
 
+    def terminal_mode(self):
+        side = os.open(self.terminal_name, os.O_RDWR | os.O_NOCTTY)
+        try:
+            return termios.tcgetattr(side)[3]
+        finally:
+            os.close(side)
+
     def send(self, line, end=b"\n"):
         """Types a line; returns what kexla printed in answer, up to its next prompt."""
+        self.wait_for_editor()
         os.write(self.master, line.encode() + end)
         answer = self.read_until(PROMPT)[: -len(PROMPT)]
         # Drop the echo of the line typed: the terminal's or the line editor's, which may
@@ -65,6 +91,7 @@ class Terminal:
     def quit(self, keys=b"\x04"):
         """Ends the session (Ctrl-D by default); returns kexla's exit status. What kexla
         writes meanwhile is read, as a terminal would, so it never waits on its output."""
+        self.wait_for_editor()
         os.write(self.master, keys)
         deadline = time.monotonic() + 30
         # A loaded machine can lose the race between a line editor redrawing and the key;
@@ -107,6 +134,7 @@ class Prompt(unittest.TestCase):
         terminal = Terminal()
         self.addCleanup(lambda: terminal.process.poll() is None and terminal.process.kill())
         terminal.read_until(PROMPT)
+        terminal.wait_for_editor()
         os.write(terminal.master, b"2 +")
         time.sleep(0.2)
         os.write(terminal.master, b"\x03")  # Ctrl-C
