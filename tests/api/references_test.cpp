@@ -152,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefCase{"1 +", MissingOperand, 3, ""},
                       TRefCase{"Qty 2", MissingOperator, 5, ""},
                       TRefCase{"Qty + 'abc", StringTooLong, 11, ""},
+                      TRefCase{"Qty + {2/30/2000}", InvalidDate, 17, ""},
                       TRefCase{"Qty ? 2", InvalidCharacter, 5, ""},
                       // A letter that cannot be part of a name stops compiling there.
                       TRefCase{"Qty + \xE9", UnknownIdentifier, 7, ""},
