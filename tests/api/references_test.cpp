@@ -226,6 +226,27 @@ TEST_F(References, TheHandlesFormula) {
   EXPECT_EQ(KXGETREFERENCES(Handle->Id, nullptr, 0, nullptr), MissingOperand);
 }
 
+// A held formula that no longer compiles against the names as they are now: the status
+// compiling it would give, and no records.
+TEST(ReferencesOfAHeldFormula, FailAsCompilingItAgainWould) {
+  THandle handle;
+  ASSERT_EQ(KXADDVARIABLE(handle.Id, "N", KX_FLOAT), Ok);
+  ASSERT_EQ(KXSETEXPRESSION(handle.Id, "1 + N * 2"), Ok);
+  ASSERT_EQ(KXFREEVARIABLE(handle.Id, "N"), Ok);
+  ASSERT_EQ(KXADDVARIABLE(handle.Id, "N", KX_STRING), Ok);
+  KXReference records[4];
+  int16_t count = -1, position = -9;
+  EXPECT_EQ(KXGETREFERENCES(handle.Id, records, 4, &count), TypeMismatch);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(KXGETTEXTREFERENCES(handle.Id, "1 + N * 2", records, 4, &count, &position),
+            TypeMismatch);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(KXSETEXPRESSION(handle.Id, "1 + N * 2"), TypeMismatch);
+  int16_t compiled = -9;
+  KXGETERRORPOS(handle.Id, &compiled);
+  EXPECT_EQ(position, compiled);
+}
+
 // Asked from inside the handle's own compilation, the handle cannot resolve names.
 int32_t ReenteredHandle = -1;
 int16_t ReenteredStatus = 0;
