@@ -14,22 +14,6 @@ using kx::TSession;
 
 namespace {
 
-template <class THook>
-void CopyIfSet(THook& Slot, const THook& Hook) {
-  if (Hook) Slot = Hook;
-}
-
-// A parser that resolves names as the handle's next compilation would.
-std::unique_ptr<kx::TBufParser> ParserOf(TSession& Expression) {
-  std::unique_ptr<kx::TBufParser> parser = Expression.CreateParser();
-  CopyIfSet(parser->OnClassifyIdentifier, Expression.OnClassifyIdentifier);
-  CopyIfSet(parser->OnFindFunction, Expression.OnFindFunction);
-  CopyIfSet(parser->OnFindVariable, Expression.OnFindVariable);
-  CopyIfSet(parser->OnFindBracketed, Expression.OnFindBracketed);
-  CopyIfSet(parser->OnScanChar, Expression.OnScanChar);
-  return parser;
-}
-
 // A text that does not compile throws, with ErrorPos set, for the boundary to report.
 std::vector<TReference> Collect(TSession* Expression, std::string_view Text,
                                 int16_t& ErrorPos) {
@@ -39,8 +23,9 @@ std::vector<TReference> Collect(TSession* Expression, std::string_view Text,
   }
   // Resolving asks the host, which must not reach a compilation of this handle meanwhile.
   if (Expression->InUse()) throw kx::EKXException(kx::StatusInvalidCallback);
-  const std::unique_ptr<kx::TBufParser> parser = ParserOf(*Expression);
-  return kx::CollectReferences(*parser, Text.data(), Text.size(), ErrorPos);
+  kx::TBufParser parser;
+  Expression->InstallHooks(parser);  // names resolve as the handle's next compilation's do
+  return kx::CollectReferences(parser, Text.data(), Text.size(), ErrorPos);
 }
 
 int16_t Deliver(const std::vector<TReference>& List, KXReference* References,

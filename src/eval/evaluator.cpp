@@ -120,12 +120,6 @@ void TCustomEvaluator::Assign(const TCustomEvaluator& Source) {
   AssignHooks(Source);
 }
 
-std::unique_ptr<TCustomEvaluator> TEvaluator::CreateCopy() const {
-  auto copy = std::make_unique<TEvaluator>();
-  copy->Assign(*this);
-  return copy;
-}
-
 void TCustomEvaluator::AddConstant(const TExprValue& Value) {
   auto op = std::make_unique<TInstruction>(opPushConst);
   // A borrowed record's storage is not ours to keep: the instruction holds its own copy.

@@ -273,7 +273,7 @@ TEST_F(ParserTest, BracketedNamesResolveWithTheirBracketsAsBracketedVariables) {
 
 void CountList(void* Context, TParserBase&, TCustomEvaluator*& List) {
   ++*static_cast<int*>(Context);
-  List = new TEvaluator();
+  List = new TCustomEvaluator();
 }
 
 TEST_F(ParserTest, EveryListComesFromTheCreateListHook) {

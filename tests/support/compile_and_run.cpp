@@ -29,7 +29,7 @@ void SetScratch(void*, TCustomEvaluator&, const TVariableRef& Variable, TExprVal
 }
 
 void CreateScratchList(void* Context, TParserBase&, TCustomEvaluator*& List) {
-  auto list = std::make_unique<TEvaluator>();
+  auto list = std::make_unique<TCustomEvaluator>();
   if (Context != nullptr) {
     list->OnGetVariable = list->OnGetBracketVariable = {&GetScratch, Context};
     list->OnSetVariable = list->OnSetBracketVariable = {&SetScratch, Context};
