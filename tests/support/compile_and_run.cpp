@@ -1,6 +1,7 @@
 // One-call compile and run over scratch variables.
 #include "support/compile_and_run.h"
 
+#include "api/boundary.h"
 #include "compiler/parser.h"
 #include "eval/evaluator.h"
 

@@ -1,6 +1,8 @@
 // Compiling, evaluating and typing a formula, with every failure turned into a status.
 #include "api/expression/custom_expression.h"
 
+#include "api/boundary.h"
+
 namespace kx {
 
 namespace {
