@@ -51,7 +51,7 @@ TCustomEvaluator::TCustomEvaluator() {
 TCustomEvaluator::~TCustomEvaluator() { Clear(); }
 
 void TCustomEvaluator::Clear() {
-  ReleaseStack();
+  FreeStack();
   Instructions.clear();
   ListChanged();
   Target = TVariableRef();

@@ -197,7 +197,7 @@ class TCustomEvaluator {
   void CopyInstructionsFrom(const TCustomEvaluator& Source);
   void Push(TExprValue& Value);  // takes Value over, also when the stack is full
   TExprValue Pop();
-  void ReleaseStack();
+  void FreeStack();
   void RunInstruction(const TInstruction& Op);
   // Lowers the list into the program, binding variables to the records their get hooks
   // offer (lowering.cpp).
