@@ -1,4 +1,4 @@
-// Text across the exported boundary.
+// Failures and text across the exported boundary.
 #include "api/boundary.h"
 
 #include <cstring>
@@ -6,6 +6,40 @@
 #include "value/value.h"
 
 namespace kx {
+
+int16_t StatusOfCurrentException() noexcept {
+  try {
+    throw;
+  } catch (const EKXException& e) {
+    return e.Code;
+  } catch (const EConvertError&) {
+    return StatusConversionError;
+  } catch (const EDomainError&) {
+    return StatusDomainError;
+  } catch (const EInvalidOp&) {
+    return StatusUndefinedFloat;
+  } catch (const EOverflow&) {
+    return StatusFloatOverflow;
+  } catch (const EUnderflow&) {
+    return StatusFloatUnderflow;
+  } catch (const EZeroDivide&) {
+    return StatusDivisionByZero;
+  } catch (const EMathError&) {
+    return StatusFloatError;
+  } catch (const EDivByZero&) {
+    return StatusDivisionByZero;
+  } catch (const ERangeError&) {
+    return StatusOutOfRange;
+  } catch (const EIntOverflow&) {
+    return StatusIntegerOverflow;
+  } catch (...) {
+    // Exhausted memory, and any failure without a kind above (a standard library's
+    // length_error, an exception a host callback let through), has no code of its own: the
+    // host learns that the operation was given up, never a floating-point error it did not
+    // cause.
+    return StatusFormulaTooComplex;
+  }
+}
 
 void CopyToBuffer(char* Buffer, uint16_t MaxLen, std::string_view Text) noexcept {
   if (Buffer == nullptr) return;

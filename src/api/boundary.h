@@ -11,6 +11,10 @@
 
 namespace kx {
 
+// The failure-to-code table, most specific kind first. Call only inside a catch block:
+// only the boundary and the expression object, which records a status by design, do.
+int16_t StatusOfCurrentException() noexcept;
+
 // Every export returns through here, so no exception unwinds into a host frame, even
 // when a host callback re-enters the library during an evaluation; and every export runs
 // under the library's own floating-point environment.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "api/boundary.h"
 #include "eval/block_program.h"
 #include "eval/operators.h"
 #include "value/status.h"

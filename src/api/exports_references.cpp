@@ -2,49 +2,37 @@
 // any text, with their kinds and types.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "api/boundary.h"
 #include "api/expression/on_handle.h"
 #include "compiler/references.h"
 
 using kx::StatusOk;
-using kx::TReferenceList;
+using kx::TReference;
 using kx::TSession;
 
 namespace {
 
-template <class THook>
-void CopyIfSet(THook& Slot, const THook& Hook) {
-  if (Hook) Slot = Hook;
-}
-
-// A parser that resolves names as the handle's next compilation would.
-std::unique_ptr<kx::TBufParser> ParserOf(TSession& Expression) {
-  std::unique_ptr<kx::TBufParser> parser = Expression.CreateParser();
-  CopyIfSet(parser->OnClassifyIdentifier, Expression.OnClassifyIdentifier);
-  CopyIfSet(parser->OnFindFunction, Expression.OnFindFunction);
-  CopyIfSet(parser->OnFindVariable, Expression.OnFindVariable);
-  CopyIfSet(parser->OnFindBracketed, Expression.OnFindBracketed);
-  CopyIfSet(parser->OnScanChar, Expression.OnScanChar);
-  return parser;
-}
-
-TReferenceList Collect(TSession* Expression, std::string_view Text) {
+// A text that does not compile throws, with ErrorPos set, for the boundary to report.
+std::vector<TReference> Collect(TSession* Expression, std::string_view Text,
+                                int16_t& ErrorPos) {
   if (Expression == nullptr) {
     kx::TBufParser parser;  // the library's names only
-    return kx::CollectReferences(parser, Text.data(), Text.size());
+    return kx::CollectReferences(parser, Text.data(), Text.size(), ErrorPos);
   }
   // Resolving asks the host, which must not reach a compilation of this handle meanwhile.
   if (Expression->InUse()) throw kx::EKXException(kx::StatusInvalidCallback);
-  const std::unique_ptr<kx::TBufParser> parser = ParserOf(*Expression);
-  return kx::CollectReferences(*parser, Text.data(), Text.size());
+  kx::TBufParser parser;
+  Expression->InstallHooks(parser);  // names resolve as the handle's next compilation's do
+  return kx::CollectReferences(parser, Text.data(), Text.size(), ErrorPos);
 }
 
-int16_t Deliver(const TReferenceList& List, KXReference* References, int16_t MaxCount,
-                int16_t* Count) {
+int16_t Deliver(const std::vector<TReference>& List, KXReference* References,
+                int16_t MaxCount, int16_t* Count) {
   const std::size_t room = References == nullptr || MaxCount < 0 ? 0 : MaxCount;
-  for (std::size_t i = 0; i < std::min(room, List.Items.size()); ++i) {
-    const kx::TReference& item = List.Items[i];
+  for (std::size_t i = 0; i < std::min(room, List.size()); ++i) {
+    const TReference& item = List[i];
     KXReference& out = References[i];
     std::memset(&out, 0, sizeof out);
     kx::CopyToBuffer(out.Name, sizeof out.Name - 1, item.Name);
@@ -53,8 +41,8 @@ int16_t Deliver(const TReferenceList& List, KXReference* References, int16_t Max
     out.Flags = item.Assigned ? KX_REF_ASSIGNED : 0;
     out.Position = static_cast<int16_t>(item.Position);
   }
-  if (Count != nullptr) *Count = static_cast<int16_t>(List.Items.size());
-  return List.Status;
+  if (Count != nullptr) *Count = static_cast<int16_t>(List.size());
+  return StatusOk;
 }
 
 }  // namespace
@@ -67,7 +55,8 @@ KX_API int16_t KXGETREFERENCES(int32_t Handle, KXReference* References, int16_t 
   return kx::OnHandle(Handle, [&](TSession& expression) -> int16_t {
     if (!expression.HoldsText()) return expression.Status;  // 1, or why it failed
     const std::string text = expression.GetText();
-    return Deliver(Collect(&expression, text), References, MaxCount, Count);
+    int16_t position = -1;  // this export reports no position
+    return Deliver(Collect(&expression, text, position), References, MaxCount, Count);
   });
 }
 
@@ -78,10 +67,11 @@ KX_API int16_t KXGETTEXTREFERENCES(int32_t Handle, const char* Formula,
   if (ErrorPos != nullptr) *ErrorPos = -1;
   // Reading one character past the longest formula is enough to refuse a longer one.
   const std::string_view text = kx::HostText(Formula, kx::MaxFormulaLength + 1);
+  int16_t position = -1;
   auto run = [&](TSession* expression) -> int16_t {
-    const TReferenceList list = Collect(expression, text);
-    if (ErrorPos != nullptr) *ErrorPos = list.ErrorPos;
-    return Deliver(list, References, MaxCount, Count);
+    // Set before a failure goes on to the boundary, which turns it into the status.
+    return Deliver(Collect(expression, text, ErrorPos != nullptr ? *ErrorPos : position),
+                   References, MaxCount, Count);
   };
   if (static_cast<int16_t>(Handle) == KX_NO_HANDLE)
     return kx::Guarded([&] { return run(nullptr); });

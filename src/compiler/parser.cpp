@@ -2,8 +2,6 @@
 // and assignment statements.
 #include "compiler/parser.h"
 
-#include <cmath>
-
 #include "compiler/literals.h"
 #include "eval/evaluator.h"
 #include "eval/operators.h"
@@ -122,15 +120,6 @@ struct TCallShape {
   TValueType ResultType;
   TValueType Params[MaxArguments] = {};
 };
-
-// "1E-9999" reads as 0.0 but is no whole number: only a zero written as such is one.
-bool IsZeroMantissa(const std::string& Text) {
-  for (const char c : Text) {
-    if (c == 'E') break;
-    if (c >= '1' && c <= '9') return false;
-  }
-  return true;
-}
 
 void AddValue(TCustomEvaluator& List, TOwnedValue& Value) {
   TExprValue released = Value.Release();
@@ -385,29 +374,23 @@ void TKXParser::EmitOperand(TCustomEvaluator& List, uint8_t TokenCode) {
       return;
     }
     case TokenReal:
-    case TokenInteger: {
-      double number = 0;
-      if (!DecimalValue(TokenText, number)) RaiseError(StatusInvalidNumber);
-      // A whole number within 32 bits is an Integer; anything else ("1E-3", "1E10") stays
-      // exact as a Float rather than being truncated.
-      if (TokenCode == TokenInteger && std::trunc(number) == number &&
-          number >= -2147483648.0 && number <= 2147483647.0 &&
-          (number != 0 || IsZeroMantissa(TokenText))) {
-        MakeInteger(value.Get(), static_cast<int32_t>(number));
-      } else {
-        MakeFloat(value.Get(), number);
+    case TokenInteger:
+      if (TypeOf(TokenValue) != TValueType::NoValue) {
+        value.Get() = TokenValue;  // as the scanner read it; it owns nothing
+      } else if (!NumberLiteralValue(TokenText, TokenCode == TokenInteger, value.Get())) {
+        RaiseError(StatusInvalidNumber);
       }
       break;
-    }
     case TokenString:
       MakeString(value.Get(), TokenText);
       break;
-    case TokenDate: {
-      double day = 0;
-      if (!DateLiteralValue(TokenText, day)) RaiseError(StatusInvalidDate);
-      MakeDate(value.Get(), day);
+    case TokenDate:
+      if (TypeOf(TokenValue) != TValueType::NoValue) {
+        value.Get() = TokenValue;
+      } else if (!DateLiteralValue(TokenText, value.Get())) {
+        RaiseError(StatusInvalidDate);
+      }
       break;
-    }
     default:  // an unresolved identifier, or an operand code only a hook produces
       RaiseError(TokenCode == TokenUnresolved ? StatusUnknownIdentifier : StatusInvalidToken);
   }

@@ -1,5 +1,5 @@
 // Collecting a formula's names: one pass of the tokenizer resolves every name through the
-// owner's hooks, a second compiles the text with those answers replayed, for the status.
+// owner's hooks, a second compiles the text with those answers replayed, for its failure.
 #include "compiler/references.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "symbols/routines.h"
 #include "symbols/symbol_table.h"
 #include "value/ascii.h"
+#include "value/status.h"
 
 namespace kx {
 
@@ -199,9 +200,22 @@ void ReplayBracketed(void* Context, TParserBase& Sender, std::string& Name,
   ValueType = name->Type;
 }
 
-// Compiles the text with the recorded answers; the status and position compiling gives.
+// True inside a catch when the failure being handled is a type mismatch.
+bool IsTypeMismatch() {
+  try {
+    throw;
+  } catch (const EKXException& e) {
+    return e.Code == StatusTypeMismatch;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Compiles the text with the recorded answers. A failure goes on to the caller as
+// compiling raised it, with ErrorPos set, unless it is a mismatch an unknown name before
+// it may have caused.
 void CheckGrammar(const TBufParser& Owner, const std::vector<TOccurrence>& Names,
-                  const char* Text, std::size_t Length, TReferenceList& Result) {
+                  const char* Text, std::size_t Length, int16_t& ErrorPos) {
   TReplay replay{Names};
   TBufParser parser;
   parser.OnClassifyIdentifier = {&ReplayIdentifier, &replay};
@@ -210,9 +224,15 @@ void CheckGrammar(const TBufParser& Owner, const std::vector<TOccurrence>& Names
   parser.OnScanChar = Owner.OnScanChar;
   try {
     parser.CompileText(Text, Length);
-  } catch (...) {  // the evaluator's and the conversions' failures too, as compiling records them
-    Result.Status = StatusOfCurrentException();
-    Result.ErrorPos = std::max<int16_t>(-1, parser.FailurePosition());
+  } catch (...) {  // the evaluator's and the conversions' failures too, as compiling gives them
+    const int16_t position = std::max<int16_t>(-1, parser.FailurePosition());
+    // An unknown name stood in as ANY; a mismatch found after it may be its doing.
+    const bool guessed = std::any_of(Names.begin(), Names.end(), [&](const TOccurrence& name) {
+      return name.IsReference() && !name.Known() && name.Start < position;
+    });
+    if (guessed && IsTypeMismatch()) return;
+    ErrorPos = position;
+    throw;
   }
 }
 
@@ -256,35 +276,28 @@ std::string DedupeKey(const std::string& Reported, TReferenceKind Kind) {
 
 }  // namespace
 
-TReferenceList CollectReferences(TBufParser& Parser, const char* Text, std::size_t Length) {
-  TReferenceList result;
+std::vector<TReference> CollectReferences(TBufParser& Parser, const char* Text,
+                                          std::size_t Length, int16_t& ErrorPos) {
+  ErrorPos = -1;
+  std::vector<TReference> references;
   if (Text == nullptr) Length = 0;
   if (Text == nullptr) Text = "";
   const std::vector<TOccurrence> names = ReadNames(Parser, Text, Length);
-  CheckGrammar(Parser, names, Text, Length, result);
-  // An unknown name stood in as ANY; a mismatch found after it may be its doing.
-  const bool guessed = std::any_of(names.begin(), names.end(), [&](const TOccurrence& name) {
-    return name.IsReference() && !name.Known() && name.Start < result.ErrorPos;
-  });
-  if (result.Status == StatusTypeMismatch && guessed) {
-    result.Status = StatusOk;
-    result.ErrorPos = -1;
-  }
-  if (result.Status != StatusOk) return result;
+  CheckGrammar(Parser, names, Text, Length, ErrorPos);
   std::unordered_map<std::string, std::size_t> seen;
   for (const TOccurrence& name : names) {
     if (!name.IsReference()) continue;
     const TReferenceKind kind = KindOf(name);
     std::string reported = ReportedName(name, kind);
-    const auto [at, added] = seen.emplace(DedupeKey(reported, kind), result.Items.size());
+    const auto [at, added] = seen.emplace(DedupeKey(reported, kind), references.size());
     if (!added) {
-      TReference& same = result.Items[at->second];
+      TReference& same = references[at->second];
       same.Assigned = same.Assigned || name.Assigned;
       continue;
     }
-    result.Items.push_back({std::move(reported), kind, name.Type, name.Assigned, name.Start});
+    references.push_back({std::move(reported), kind, name.Type, name.Assigned, name.Start});
   }
-  return result;
+  return references;
 }
 
 }  // namespace kx

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "value/status.h"
 #include "value/value.h"
 
 namespace kx {
@@ -33,18 +32,15 @@ struct TReference {
   int32_t Position;  // 1-based index of the first use's first character
 };
 
-struct TReferenceList {
-  int16_t Status = StatusOk;  // as compiling would report it, except for unknown names
-  int16_t ErrorPos = -1;      // 1-based, as compiling gives it; -1 on success
-  std::vector<TReference> Items;  // empty unless Status is 1
-};
-
 // Parser: a parser nobody else uses, with the resolving hooks a compilation by the same
 // owner would install. Each name is resolved once, by those hooks, in text order (host
 // code may run); the grammar is then checked with the answers replayed. A name nobody
 // knows stands in as an ANY variable (or, before "(", as a function taking anything), so
 // the rest is still checked; type mismatches are not reported once an unknown name is in
-// the formula, since its type might have fitted.
-TReferenceList CollectReferences(TBufParser& Parser, const char* Text, std::size_t Length);
+// the formula, since its type might have fitted. A text that does not compile throws what
+// compiling it throws, once ErrorPos holds the position compiling gives (1-based); ErrorPos
+// is -1 otherwise.
+std::vector<TReference> CollectReferences(TBufParser& Parser, const char* Text,
+                                          std::size_t Length, int16_t& ErrorPos);
 
 }  // namespace kx

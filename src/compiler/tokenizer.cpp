@@ -40,6 +40,7 @@ void TParserBase::Reset() {
   TokenType = TValueType::NoValue;
   TokenData = 0;
   TokenOwn.reset();
+  InitValue(TokenValue, TValueType::NoValue);
   Status = StatusOk;
 }
 
@@ -53,6 +54,7 @@ uint8_t TParserBase::NextToken() {
   TokenData = 0;
   if (TokenOwn != nullptr) TokenOwn.reset();
   TokenType = TValueType::NoValue;
+  InitValue(TokenValue, TValueType::NoValue);
   SkipBlanks();
   uint8_t result;
   if (AtEnd()) {
@@ -103,8 +105,7 @@ uint8_t TParserBase::ScanNumber() {
     }
   }
   if (TokenText[0] == '.') TokenText.insert(0, 1, '0');
-  double value = 0;
-  if (!DecimalValue(TokenText, value)) RaiseError(StatusInvalidNumber);
+  if (!NumberLiteralValue(TokenText, !point, TokenValue)) RaiseError(StatusInvalidNumber);
   return point ? TokenReal : TokenInteger;
 }
 
@@ -251,8 +252,7 @@ uint8_t TParserBase::ScanDateLiteral() {
   ScanDelimited('{', '}');
   const std::size_t last = TokenText.find_last_not_of(' ');
   TokenText.resize(last == std::string::npos ? 0 : last + 1);
-  double value = 0;
-  if (!DateLiteralValue(TokenText, value)) RaiseError(StatusInvalidDate);
+  if (!DateLiteralValue(TokenText, TokenValue)) RaiseError(StatusInvalidDate);
   return TokenDate;
 }
 

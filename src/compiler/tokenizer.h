@@ -46,7 +46,7 @@ using TCreateListHook = TParserHook<TCustomEvaluator*& /*List*/>;
 
 class TParserBase {
  public:
-  TParserBase() = default;
+  TParserBase() { InitValue(TokenValue, TValueType::NoValue); }
   virtual ~TParserBase() = default;
   TParserBase(const TParserBase&) = delete;
   TParserBase& operator=(const TParserBase&) = delete;
@@ -72,6 +72,10 @@ class TParserBase {
   intptr_t TokenData = 0;  // function: its TFuncdef*; variable: the resolver's reference
   std::shared_ptr<TOwnVariable> TokenOwn;  // variable: the own variable it is, or null
   TValueType TokenType = TValueType::NoValue;
+  // The value of the number or date literal the scanner just read (it owns nothing), so
+  // the literal's text is read once; NoValue for every other token and for a literal token
+  // that a hook made, whose text is read where it is emitted.
+  TExprValue TokenValue;
 
   TFindFunctionHook OnFindFunction;
   TFindVariableHook OnFindVariable;

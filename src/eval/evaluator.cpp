@@ -51,7 +51,7 @@ TCustomEvaluator::TCustomEvaluator() {
 TCustomEvaluator::~TCustomEvaluator() { Clear(); }
 
 void TCustomEvaluator::Clear() {
-  ReleaseStack();
+  FreeStack();
   Instructions.clear();
   ListChanged();
   Target = TVariableRef();
@@ -118,12 +118,6 @@ void TCustomEvaluator::Assign(const TCustomEvaluator& Source) {
   if (&Source == this) return;
   CopyInstructionsFrom(Source);
   AssignHooks(Source);
-}
-
-std::unique_ptr<TCustomEvaluator> TEvaluator::CreateCopy() const {
-  auto copy = std::make_unique<TEvaluator>();
-  copy->Assign(*this);
-  return copy;
 }
 
 void TCustomEvaluator::AddConstant(const TExprValue& Value) {

@@ -99,16 +99,16 @@ class TCustomEvaluator {
   friend class TParamlist;  // frees nested argument lists without recursing
  public:
   TCustomEvaluator();
-  virtual ~TCustomEvaluator();
+  ~TCustomEvaluator();
   TCustomEvaluator(const TCustomEvaluator&) = delete;
   TCustomEvaluator& operator=(const TCustomEvaluator&) = delete;
 
   // Copies the four hooks, HasAssignment and the assignment target (with its own name).
-  virtual void AssignHooks(const TCustomEvaluator& Source);
-  // A new evaluator of the same kind with duplicates of Source's instructions and hooks.
-  virtual std::unique_ptr<TCustomEvaluator> CreateCopy() const;
+  void AssignHooks(const TCustomEvaluator& Source);
+  // A new evaluator with duplicates of this one's instructions and hooks.
+  std::unique_ptr<TCustomEvaluator> CreateCopy() const;
   // Appends duplicates of Source's instructions, then AssignHooks(Source).
-  virtual void Assign(const TCustomEvaluator& Source);
+  void Assign(const TCustomEvaluator& Source);
 
   // Building. AddConstant takes over an owning Value (the caller must not free it
   // afterwards) and copies a borrowed one.
@@ -198,14 +198,12 @@ class TCustomEvaluator {
     return TypeOf(result);
   }
 
- protected:
-  void CopyInstructionsFrom(const TCustomEvaluator& Source);
-
  private:
   friend class THookSlot;
+  void CopyInstructionsFrom(const TCustomEvaluator& Source);
   void Push(TExprValue& Value);  // takes Value over, also when the stack is full
   TExprValue Pop();
-  void ReleaseStack();
+  void FreeStack();
   void RunInstruction(const TInstruction& Op);
   // Lowers the list into the program, binding variables to the records their get hooks
   // offer (lowering.cpp).
@@ -272,12 +270,6 @@ inline THookSlot& THookSlot::operator=(const TVariableHook& Hook) {
 // Lowers every instruction to the general rules (no typed operation, no read in place):
 // the reference the differential tests compare the run loop with. Off in use.
 extern bool GeneralRulesOnly;
-
-// The kind the library creates; behaves exactly as TCustomEvaluator.
-class TEvaluator : public TCustomEvaluator {
- public:
-  std::unique_ptr<TCustomEvaluator> CreateCopy() const override;
-};
 
 // Postfix text of an evaluator's list for tests and debugging: "1 2 3 * +". Constants as
 // 42, 1.5, 2.0, 'text', TRUE, #65 (Char), {730000.5} (Date); variables by name; calls as

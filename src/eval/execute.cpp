@@ -27,7 +27,7 @@ TExprValue TCustomEvaluator::Pop() {
   return value;
 }
 
-void TCustomEvaluator::ReleaseStack() {
+void TCustomEvaluator::FreeStack() {
   while (Depth > 0) {
     --Depth;
     FreeValue(Entry(Depth));

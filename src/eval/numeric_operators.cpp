@@ -32,7 +32,7 @@ bool CheckedComparison(uint8_t Code, double L, double R) {
 
 }  // namespace
 
-TOwnedValue IntegerRules(uint8_t Code, int32_t Left, int32_t Right) {
+TOwnedValue ApplyIntegerBinary(uint8_t Code, int32_t Left, int32_t Right) {
   switch (Code) {
     // Formed in floating point, so a product beyond 32 bits is not wrapped first.
     case OpMultiply: return Float(static_cast<double>(Left) * static_cast<double>(Right));
@@ -49,9 +49,10 @@ TOwnedValue IntegerRules(uint8_t Code, int32_t Left, int32_t Right) {
   }
 }
 
-TOwnedValue FloatRules(uint8_t Code, double Left, double Right) {
+TOwnedValue ApplyFloatBinary(uint8_t Code, double Left, double Right) {
   switch (Code) {
-    case OpMod: return IntegerRules(OpMod, TruncateToInteger(Left), TruncateToInteger(Right));
+    case OpMod:
+      return ApplyIntegerBinary(OpMod, TruncateToInteger(Left), TruncateToInteger(Right));
     case OpPower: return Float(Power(Left, Right));
     case OpDivide:
       if (Right == 0) throw EKXException(StatusDivisionByZero);
@@ -62,12 +63,12 @@ TOwnedValue FloatRules(uint8_t Code, double Left, double Right) {
   }
 }
 
-TOwnedValue DateRules(uint8_t Code, double Left, double Right) {
+TOwnedValue ApplyDateBinary(uint8_t Code, double Left, double Right) {
   if (IsComparison(Code)) return Boolean(CheckedComparison(Code, Left, Right));
   return Date(CheckedArithmetic(Code, Left, Right));
 }
 
-TOwnedValue BooleanRules(uint8_t Code, uint8_t Left, uint8_t Right) {
+TOwnedValue ApplyBooleanBinary(uint8_t Code, uint8_t Left, uint8_t Right) {
   switch (Code) {
     case OpAdd: case OpOr: return Boolean(Left != 0 || Right != 0);
     case OpAnd: return Boolean(Left != 0 && Right != 0);

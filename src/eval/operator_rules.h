@@ -145,14 +145,14 @@ KX_ALWAYS_INLINE int32_t SignExtended(uint8_t B) { return static_cast<int8_t>(B)
 // Every combination the rules do not list is this failure (status 10).
 [[noreturn]] void TypeMismatch();
 
-// The families' rules on operands already taken to the family's kind; Code is one the
-// family gives a type for.
-TOwnedValue IntegerRules(uint8_t Code, int32_t Left, int32_t Right);
-TOwnedValue FloatRules(uint8_t Code, double Left, double Right);
-TOwnedValue DateRules(uint8_t Code, double Left, double Right);
-TOwnedValue BooleanRules(uint8_t Code, uint8_t Left, uint8_t Right);
+// The general binary operator of each family (ApplyBinary picks one), on operands already
+// taken to the family's kind; Code is one the family gives a type for.
+TOwnedValue ApplyIntegerBinary(uint8_t Code, int32_t Left, int32_t Right);
+TOwnedValue ApplyFloatBinary(uint8_t Code, double Left, double Right);
+TOwnedValue ApplyDateBinary(uint8_t Code, double Left, double Right);
+TOwnedValue ApplyBooleanBinary(uint8_t Code, uint8_t Left, uint8_t Right);
 // Char and String: a Char on either side acts as a one-character string.
-TOwnedValue TextRules(uint8_t Code, const TExprValue& Left, const TExprValue& Right);
-TOwnedValue PointerRules(uint8_t Code, const TExprValue& Left, const TExprValue& Right);
+TOwnedValue ApplyTextBinary(uint8_t Code, const TExprValue& Left, const TExprValue& Right);
+TOwnedValue ApplyPointerBinary(uint8_t Code, const TExprValue& Left, const TExprValue& Right);
 
 }  // namespace kx

@@ -31,13 +31,15 @@ TOwnedValue ApplyBinary(uint8_t Code, const TExprValue& Left, const TExprValue& 
   if (FamilyResultType(family, Code) == TValueType::NoValue) TypeMismatch();
   switch (family) {
     case TRuleFamily::Integer:
-      return IntegerRules(Code, IntegerOperand(Left), IntegerOperand(Right));
-    case TRuleFamily::Float: return FloatRules(Code, DoubleOperand(Left), DoubleOperand(Right));
-    case TRuleFamily::Date: return DateRules(Code, DoubleOperand(Left), DoubleOperand(Right));
+      return ApplyIntegerBinary(Code, IntegerOperand(Left), IntegerOperand(Right));
+    case TRuleFamily::Float:
+      return ApplyFloatBinary(Code, DoubleOperand(Left), DoubleOperand(Right));
+    case TRuleFamily::Date:
+      return ApplyDateBinary(Code, DoubleOperand(Left), DoubleOperand(Right));
     case TRuleFamily::Boolean:
-      return BooleanRules(Code, Left.Payload.Boolean, Right.Payload.Boolean);
-    case TRuleFamily::Text: return TextRules(Code, Left, Right);
-    default: return PointerRules(Code, Left, Right);
+      return ApplyBooleanBinary(Code, Left.Payload.Boolean, Right.Payload.Boolean);
+    case TRuleFamily::Text: return ApplyTextBinary(Code, Left, Right);
+    default: return ApplyPointerBinary(Code, Left, Right);
   }
 }
 

@@ -195,7 +195,7 @@ TScalar TCustomEvaluator::Run() {
     TCustomEvaluator& Evaluator;
     explicit TRunGuard(TCustomEvaluator& E) : Evaluator(E) { Evaluator.Running = true; }
     ~TRunGuard() {
-      if (Evaluator.Depth > 0) Evaluator.ReleaseStack();  // after a failure
+      if (Evaluator.Depth > 0) Evaluator.FreeStack();  // after a failure
       Evaluator.Running = false;
     }
   } guard(*this);

@@ -37,7 +37,7 @@ TOwnedValue Boolean(bool B) { TOwnedValue v; MakeBoolean(v.Get(), B ? 1 : 0); re
 
 }  // namespace
 
-TOwnedValue TextRules(uint8_t Code, const TExprValue& Left, const TExprValue& Right) {
+TOwnedValue ApplyTextBinary(uint8_t Code, const TExprValue& Left, const TExprValue& Right) {
   std::string_view left, right;
   if (!AsText(Left, left) || !AsText(Right, right)) TypeMismatch();
   switch (Code) {
@@ -64,7 +64,7 @@ TOwnedValue TextRules(uint8_t Code, const TExprValue& Left, const TExprValue& Ri
   }
 }
 
-TOwnedValue PointerRules(uint8_t Code, const TExprValue& Left, const TExprValue& Right) {
+TOwnedValue ApplyPointerBinary(uint8_t Code, const TExprValue& Left, const TExprValue& Right) {
   // Whatever the right operand's type, its payload is read as a pointer.
   if (Code == OpEqual) return Boolean(Left.Payload.Pointer == Right.Payload.Pointer);
   if (Code == OpNotEqual) return Boolean(Left.Payload.Pointer != Right.Payload.Pointer);

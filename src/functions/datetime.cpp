@@ -101,11 +101,12 @@ void Time(uint8_t, TExprValue* Args, TExprValue* Result, int16_t* Status, int32_
 
 void DateValue(uint8_t, TExprValue* Args, TExprValue* Result, int16_t* Status, int32_t) {
   const std::string_view text = TPasView(Args[0].Payload.String).View().substr(0, DateTextLength);
-  if (!IsDateText(text)) {
+  double day = 0;
+  if (!ReadDate(text, day)) {
     *Status = StatusInvalidDate;
     return;
   }
-  MakeDate(*Result, TextToDate(text));
+  MakeDate(*Result, day);
 }
 
 void TimeValue(uint8_t, TExprValue* Args, TExprValue* Result, int16_t*, int32_t) {

@@ -36,13 +36,13 @@ TSymTab::TSymTab() : HashTable(17) { Work.Name = SharedEmptyString; }
 
 TSymTab::~TSymTab() {
   ActivePins.clear();
-  for (THashItem* item : Deferred) Release(item);
+  for (THashItem* item : Deferred) DisposeItem(item);
   Deferred.clear();
   DisposeAll();
   for (const TRetired& retired : Retired) delete retired.Funcdef;
 }
 
-void TSymTab::ReleasePayload(TSymbolRecord& Record) {
+void TSymTab::DisposePayload(TSymbolRecord& Record) {
   FreePasString(Record.Name);
   Record.Name = SharedEmptyString;
   if (Record.Kind == KindFunction) {
@@ -126,9 +126,9 @@ uint16_t TSymTab::HashKey() const {
   return StringHash(std::string_view(reinterpret_cast<const char*>(CurrentName), CurrentLength));
 }
 
-void TSymTab::DisposeData(THashItem& Item) { ReleasePayload(RecordOf(Item)); }
+void TSymTab::DisposeData(THashItem& Item) { DisposePayload(RecordOf(Item)); }
 
-void TSymTab::Release(THashItem* Item) {
+void TSymTab::DisposeItem(THashItem* Item) {
   DisposeData(*Item);
   FreeItem(Item);
 }
@@ -245,7 +245,7 @@ bool TSymTab::RemoveSymbol(std::string_view Name, uint8_t Kind) {
   }
   TSymbolRecord record;
   if (!Remove(&record)) return false;
-  ReleasePayload(record);
+  DisposePayload(record);
   --Counts[Kind];
   return true;
 }
@@ -259,7 +259,7 @@ void TSymTab::RemoveWhere(TPredicate&& ShouldRemove) {
       if (Walks > 0) {
         Deferred.push_back(item);
       } else {
-        Release(item);
+        DisposeItem(item);
       }
       item = nullptr;
       if (kind < KindCount) --Counts[kind];
@@ -295,7 +295,7 @@ void TSymTab::Enumerate(uint8_t Mask) {
     ~TWalkGuard() {
       Table.KeepOrder = SavedKeepOrder;
       if (--Table.Walks > 0) return;
-      for (THashItem* item : Table.Deferred) Table.Release(item);
+      for (THashItem* item : Table.Deferred) Table.DisposeItem(item);
       Table.Deferred.clear();
       Table.PackAll();
     }

@@ -120,8 +120,9 @@ class TSymTab : public HashTable {
   int16_t AddEntry(uint8_t Kind, std::string_view Name, uint16_t Value,
                    const TSymbolRecord& Filled);
   template <class TPredicate> void RemoveWhere(TPredicate&& Remove);
-  void Release(THashItem* Item);
-  void ReleasePayload(TSymbolRecord& Record);
+  // Frees an item taken out of the buckets, and what its record holds.
+  void DisposeItem(THashItem* Item);
+  void DisposePayload(TSymbolRecord& Record);
 
   unsigned char CurrentName[SignificantNameLength];
   uint8_t CurrentLength = 0;

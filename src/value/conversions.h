@@ -49,6 +49,10 @@ double TextToFloat(std::string_view Text);     // the first 63 characters, local
 double TextToDate(std::string_view Text);      // date only, fraction 0
 double TextToTime(std::string_view Text);      // time of day only, day count 0
 double TextToDateTime(std::string_view Text);  // a date, optionally followed by a time
+// The date and date-and-time rules without the failure: false where the two above raise
+// EConvertError, and Date is then left as it was.
+bool ReadDate(std::string_view Text, double& Date);
+bool ReadDateTime(std::string_view Text, double& DateTime);
 
 // The 15-significant-digit general format, with the locale's decimal separator.
 std::string FloatToText(double X);

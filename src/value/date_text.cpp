@@ -242,17 +242,23 @@ std::string DateToText(double X) {
   return text;
 }
 
-double TextToDate(std::string_view Text) {
+bool ReadDate(std::string_view Text, double& Date) {
   TTextScanner scanner(Text);
   double date = 0;
-  if (!ScanDate(scanner, date) || !scanner.AtEndAfterBlanks()) throw EConvertError();
+  if (!ScanDate(scanner, date) || !scanner.AtEndAfterBlanks()) return false;
+  Date = date;
+  return true;
+}
+
+double TextToDate(std::string_view Text) {
+  double date = 0;
+  if (!ReadDate(Text, date)) throw EConvertError();
   return date;
 }
 
 bool IsDateText(std::string_view Text) {
-  TTextScanner scanner(Text);
   double date = 0;
-  return ScanDate(scanner, date) && scanner.AtEndAfterBlanks();
+  return ReadDate(Text, date);
 }
 
 double TextToTime(std::string_view Text) {
@@ -262,14 +268,20 @@ double TextToTime(std::string_view Text) {
   return time;
 }
 
-double TextToDateTime(std::string_view Text) {
+bool ReadDateTime(std::string_view Text, double& DateTime) {
   TTextScanner scanner(Text);
   double date = 0;
-  if (!ScanDate(scanner, date)) throw EConvertError();
-  if (scanner.AtEndAfterBlanks()) return date;
+  if (!ScanDate(scanner, date)) return false;
   double time = 0;
-  if (!ScanTime(scanner, time)) throw EConvertError();
-  return date + time;
+  if (!scanner.AtEndAfterBlanks() && !ScanTime(scanner, time)) return false;
+  DateTime = date + time;
+  return true;
+}
+
+double TextToDateTime(std::string_view Text) {
+  double dateTime = 0;
+  if (!ReadDateTime(Text, dateTime)) throw EConvertError();
+  return dateTime;
 }
 
 }  // namespace kx

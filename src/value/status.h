@@ -99,7 +99,4 @@ class EDivByZero : public EIntError {};    // 14
 class ERangeError : public EIntError {};   // 19
 class EIntOverflow : public EIntError {};  // 24
 
-// The failure-to-code table, most specific kind first. Call only inside a catch block.
-int16_t StatusOfCurrentException() noexcept;
-
 }  // namespace kx

@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Formulas, Results, ::testing::Values(
     TResultCase{"(2 = 2) AND (3 = 3)", "TRUE"},
     TResultCase{"1E3 DIV 7", "142"},    // a whole number in 32 bits is an Integer
     TResultCase{"1E-3", "0.001"},       // anything else is a Float, never truncated
+    TResultCase{"HOUR({1/2/2000 6:00 PM})", "18"},  // a blank: a date and a time
     TResultCase{"99999999999 + 1", "100000000000"},
     TResultCase{"MAX(1,)", "1"},
     TResultCase{"RAND() < 1", "TRUE"},
@@ -77,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Compile, Failures, ::testing::Values(
     TFailureCase{"1.2.3", InvalidNumber, 4},
     TFailureCase{"'abc", StringTooLong, 5},
     TFailureCase{"{10:30}", InvalidDate, 7},
+    TFailureCase{"1 + {2/30/2000}", InvalidDate, 15},
+    TFailureCase{"{1/2/2000 25:00} + 1", InvalidDate, 16},
+    TFailureCase{"{1/2/2000 6:00 PM junk}", InvalidDate, 23},
     TFailureCase{"NOSUCH + 1", UnknownIdentifier, 7},
     TFailureCase{"SIN 1", ParenthesisExpected, 6},
     TFailureCase{"SIN", ParenthesisExpected, 4},

@@ -152,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefCase{"1 +", MissingOperand, 3, ""},
                       TRefCase{"Qty 2", MissingOperator, 5, ""},
                       TRefCase{"Qty + 'abc", StringTooLong, 11, ""},
+                      TRefCase{"Qty + {2/30/2000}", InvalidDate, 17, ""},
                       TRefCase{"Qty ? 2", InvalidCharacter, 5, ""},
                       // A letter that cannot be part of a name stops compiling there.
                       TRefCase{"Qty + \xE9", UnknownIdentifier, 7, ""},
@@ -223,6 +224,27 @@ TEST_F(References, TheHandlesFormula) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(KXGETREFERENCES(12345, records, 8, &count), InvalidHandle);
   EXPECT_EQ(KXGETREFERENCES(Handle->Id, nullptr, 0, nullptr), MissingOperand);
+}
+
+// A held formula that no longer compiles against the names as they are now: the status
+// compiling it would give, and no records.
+TEST(ReferencesOfAHeldFormula, FailAsCompilingItAgainWould) {
+  THandle handle;
+  ASSERT_EQ(KXADDVARIABLE(handle.Id, "N", KX_FLOAT), Ok);
+  ASSERT_EQ(KXSETEXPRESSION(handle.Id, "1 + N * 2"), Ok);
+  ASSERT_EQ(KXFREEVARIABLE(handle.Id, "N"), Ok);
+  ASSERT_EQ(KXADDVARIABLE(handle.Id, "N", KX_STRING), Ok);
+  KXReference records[4];
+  int16_t count = -1, position = -9;
+  EXPECT_EQ(KXGETREFERENCES(handle.Id, records, 4, &count), TypeMismatch);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(KXGETTEXTREFERENCES(handle.Id, "1 + N * 2", records, 4, &count, &position),
+            TypeMismatch);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(KXSETEXPRESSION(handle.Id, "1 + N * 2"), TypeMismatch);
+  int16_t compiled = -9;
+  KXGETERRORPOS(handle.Id, &compiled);
+  EXPECT_EQ(position, compiled);
 }
 
 // Asked from inside the handle's own compilation, the handle cannot resolve names.

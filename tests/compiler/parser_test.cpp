@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "eval/evaluator.h"
 #include "support/compile_and_run.h"
@@ -272,7 +273,7 @@ TEST_F(ParserTest, BracketedNamesResolveWithTheirBracketsAsBracketedVariables) {
 
 void CountList(void* Context, TParserBase&, TCustomEvaluator*& List) {
   ++*static_cast<int*>(Context);
-  List = new TEvaluator();
+  List = new TCustomEvaluator();
 }
 
 TEST_F(ParserTest, EveryListComesFromTheCreateListHook) {
@@ -282,6 +283,43 @@ TEST_F(ParserTest, EveryListComesFromTheCreateListHook) {
   parser.SetInput("TWO(1, ONE(2))", 14);
   EXPECT_EQ(DumpInstructions(*parser.ParseExpression(TTokenSet())), "TWO(1.0, ONE(2.0))");
   EXPECT_EQ(lists, 4);  // the formula, both arguments and the inner argument
+}
+
+// A literal token that a hook makes carries no value of the scanner's: its text is read.
+void ClaimLiterals(void*, TParserBase&, char Ch, std::string& Text, uint8_t& Token) {
+  const auto claim = [&](const char* LiteralText, uint8_t LiteralToken) {
+    Text = LiteralText;
+    Token = LiteralToken;
+  };
+  switch (Ch) {
+    case '$': return claim("12", TokenInteger);
+    case '~': return claim("2.5", TokenReal);
+    case '@': return claim("1/2/2000", TokenDate);
+    case '?': return claim("1x", TokenReal);
+    case '!': return claim("13/45/2000", TokenDate);
+    default: return;
+  }
+}
+
+TEST_F(ParserTest, LiteralTokensAHookMakesAreReadFromTheirText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"$ + ~", "12 2.5 +"},
+      {"@", Code("{1/2/2000}")},
+      {"1 + ?", "status " + std::to_string(StatusInvalidNumber)},
+      {"!", "status " + std::to_string(StatusInvalidDate)},
+  };
+  for (const auto& [formula, code] : cases) {
+    TBufParser parser;
+    parser.OnScanChar = {&ClaimLiterals, nullptr};
+    std::string emitted;
+    try {
+      parser.SetInput(formula.data(), formula.size());
+      emitted = DumpInstructions(*parser.ParseExpression(TTokenSet()));
+    } catch (const EKXException& error) {
+      emitted = "status " + std::to_string(error.Code);
+    }
+    EXPECT_EQ(emitted, code) << formula;
+  }
 }
 
 // A resolver that runs host code may drop the very function being compiled.

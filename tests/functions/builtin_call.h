@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/boundary.h"
 #include "functions/builtin_table.h"
 #include "value/status.h"
 

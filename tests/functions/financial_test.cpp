@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "api/boundary.h"
 #include "functions/group_rows.h"
 #include "functions/rate_search.h"
 #include "resources/string_table.h"

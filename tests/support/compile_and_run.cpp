@@ -1,6 +1,7 @@
 // One-call compile and run over scratch variables.
 #include "support/compile_and_run.h"
 
+#include "api/boundary.h"
 #include "compiler/parser.h"
 #include "eval/evaluator.h"
 
@@ -29,7 +30,7 @@ void SetScratch(void*, TCustomEvaluator&, const TVariableRef& Variable, TExprVal
 }
 
 void CreateScratchList(void* Context, TParserBase&, TCustomEvaluator*& List) {
-  auto list = std::make_unique<TEvaluator>();
+  auto list = std::make_unique<TCustomEvaluator>();
   if (Context != nullptr) {
     list->OnGetVariable = list->OnGetBracketVariable = {&GetScratch, Context};
     list->OnSetVariable = list->OnSetBracketVariable = {&SetScratch, Context};

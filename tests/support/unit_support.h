@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "api/boundary.h"
 #include "value/status.h"
 
 namespace kx {

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "api/boundary.h"
 #include "resources/string_table.h"
 #include "value/status.h"
 

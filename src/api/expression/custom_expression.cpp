@@ -1,6 +1,8 @@
 // Compiling, evaluating and typing a formula, with every failure turned into a status.
 #include "api/expression/custom_expression.h"
 
+#include "api/boundary.h"
+
 namespace kx {
 
 namespace {
@@ -12,29 +14,18 @@ void CopyIfSet(TSlot& Slot, const THook& Hook) {
 
 }  // namespace
 
-TCustomExpression::TCustomExpression() {
-  // A subclass's factories are not reachable from here; TSession makes its own parser.
-  Evaluator = CreateEvaluator();
-  Parser = CreateParser();
-}
-
-TCustomExpression::~TCustomExpression() {
-  Parser.reset();
-  Evaluator.reset();
-  Text.reset();
-}
-
 void TCustomExpression::SetStatus(int16_t Code) {
   Status = Code;
   if (Code != StatusOk && RaiseErrors) throw EKXException(Code);
 }
 
-std::unique_ptr<TBufParser> TCustomExpression::CreateParser() {
-  return std::make_unique<TBufParser>();
-}
-
-std::unique_ptr<TCustomEvaluator> TCustomExpression::CreateEvaluator() {
-  return std::make_unique<TCustomEvaluator>();
+void TCustomExpression::InstallHooks(TBufParser& Parser) const {
+  CopyIfSet(Parser.OnClassifyIdentifier, OnClassifyIdentifier);
+  CopyIfSet(Parser.OnFindFunction, OnFindFunction);
+  CopyIfSet(Parser.OnFindVariable, OnFindVariable);
+  CopyIfSet(Parser.OnFindBracketed, OnFindBracketed);
+  CopyIfSet(Parser.OnScanChar, OnScanChar);
+  CopyIfSet(Parser.OnCreateList, OnCreateList);
 }
 
 bool TCustomExpression::RecordFailure() {
@@ -48,15 +39,11 @@ void TCustomExpression::Compile(const char* Source, std::size_t Length) {
   CheckNotBusy();
   TBusyGuard busy(*this);
   Status = StatusOk;
-  if (Parser == nullptr) Parser = CreateParser();
   ErrorPos = -1;
-  CopyIfSet(Parser->OnClassifyIdentifier, OnClassifyIdentifier);
-  CopyIfSet(Parser->OnFindFunction, OnFindFunction);
-  CopyIfSet(Parser->OnFindVariable, OnFindVariable);
-  CopyIfSet(Parser->OnFindBracketed, OnFindBracketed);
-  CopyIfSet(Parser->OnScanChar, OnScanChar);
+  TBufParser parser;  // lives for this compilation only
+  InstallHooks(parser);
   try {
-    std::unique_ptr<TCustomEvaluator> compiled = Parser->CompileText(Source, Length);
+    std::unique_ptr<TCustomEvaluator> compiled = parser.CompileText(Source, Length);
     std::string text(Source, Length);
     Evaluator = std::move(compiled);
     CopyIfSet(Evaluator->OnGetVariable, OnGetVariable);
@@ -66,11 +53,10 @@ void TCustomExpression::Compile(const char* Source, std::size_t Length) {
     Evaluator->Prepare();
     Text = std::move(text);
   } catch (...) {
-    ErrorPos = Parser->FailurePosition();
+    ErrorPos = parser.FailurePosition();
     ForgetFormula();  // the previous formula goes too: nothing half-valid stays behind
-    if (RecordFailure()) throw;  // the parser stays for the next compilation
+    if (RecordFailure()) throw;
   }
-  Parser.reset();
 }
 
 void TCustomExpression::Reparse() {
@@ -81,7 +67,6 @@ void TCustomExpression::Reparse() {
 void TCustomExpression::ForgetFormula() {
   Evaluator->Clear();
   Text.reset();
-  if (Parser != nullptr) Parser->Reset();
 }
 
 void TCustomExpression::Clear() {

@@ -24,23 +24,25 @@ struct TErrorHook {
   explicit operator bool() const { return Proc != nullptr; }
 };
 
+// The class of every expression object; a handle's adds its variable store (TSession).
 class TCustomExpression {
  public:
-  TCustomExpression();
-  virtual ~TCustomExpression();
+  TCustomExpression() = default;
+  virtual ~TCustomExpression() = default;
   TCustomExpression(const TCustomExpression&) = delete;
   TCustomExpression& operator=(const TCustomExpression&) = delete;
 
   // Records Code; with RaiseErrors on, a failure code is also thrown.
-  virtual void SetStatus(int16_t Code);
+  void SetStatus(int16_t Code);
   // Compiles Length characters of Source. Afterwards the object holds either the new
   // formula (Status 1, ErrorPos -1) or no formula at all (Status and ErrorPos say why).
   // Throws 51, recording nothing, when called while this object compiles or evaluates.
   virtual void Compile(const char* Source, std::size_t Length);
-  virtual std::unique_ptr<TBufParser> CreateParser();
-  virtual std::unique_ptr<TCustomEvaluator> CreateEvaluator();
+  // Sets Parser up as this object's compilations use theirs: each resolving hook that is
+  // set here replaces the parser's default.
+  void InstallHooks(TBufParser& Parser) const;
   // Compiles the held text again, against the names as they are now.
-  virtual void Reparse();
+  void Reparse();
   // Forgets the formula; Status and ErrorPos stay. Throws 51 while the object is in use.
   virtual void Clear();
 
@@ -86,10 +88,12 @@ class TCustomExpression {
   TVariableHook OnGetBracketVariable;
   TVariableHook OnSetBracketVariable;
   TScanCharHook OnScanChar;
+  // Supplies the evaluator of every expression a compilation compiles, the formula's and
+  // each argument's; unset, the parser makes plain ones.
+  TCreateListHook OnCreateList;
   TErrorHook OnError;
 
-  std::unique_ptr<TBufParser> Parser;         // only during a compilation (and before the first)
-  std::unique_ptr<TCustomEvaluator> Evaluator;  // never null
+  std::unique_ptr<TCustomEvaluator> Evaluator = std::make_unique<TCustomEvaluator>();  // never null
   int16_t Status = StatusOk;
 
  protected:
@@ -116,8 +120,5 @@ class TCustomExpression {
   void ForgetFormula();
   int Busy = 0;
 };
-
-// The kind of expression a program creates for itself; adds nothing.
-class TExpression : public TCustomExpression {};
 
 }  // namespace kx

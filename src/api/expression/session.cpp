@@ -53,7 +53,7 @@ TSessionVar::TSessionVar(std::string_view VarName, TValueType Type)
 }
 
 TSession::TSession(int32_t UserDataValue) : UserData(UserDataValue) {
-  Parser = CreateParser();  // the base constructor could only make a plain one
+  OnCreateList = {&CreateListHook, this};
   OnFindVariable = {&FindHook, this};
   OnFindBracketed = {&FindHook, this};
   OnGetVariable = {&GetHook, this};
@@ -64,12 +64,6 @@ TSession::TSession(int32_t UserDataValue) : UserData(UserDataValue) {
 }
 
 TSession::~TSession() { DropVariables(); }
-
-std::unique_ptr<TBufParser> TSession::CreateParser() {
-  auto parser = std::make_unique<TBufParser>();
-  parser->OnCreateList = {&CreateListHook, this};
-  return parser;
-}
 
 TOwnVariable& TSession::OwnVariableAt(const TVariableBinding& Binding) {
   // A variable dropped after it was found must not be read or written.
@@ -119,7 +113,7 @@ void TSession::SetVariableHandler(const TVariableRef& Variable, TExprValue& Valu
 }
 
 void TSession::CreateListHandler(TCustomEvaluator*& List) {
-  auto list = std::make_unique<TEvaluator>();
+  auto list = std::make_unique<TCustomEvaluator>();
   list->OnGetVariable = OnGetVariable;
   list->OnGetBracketVariable = OnGetVariable;
   list->OnSetVariable = OnSetVariable;

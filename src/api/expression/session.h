@@ -38,12 +38,10 @@ constexpr int MaxVariables = 32767;
 
 struct TColumnSet;  // api/columns.h
 
-class TSession : public TExpression {
+class TSession : public TCustomExpression {
  public:
   explicit TSession(int32_t UserDataValue);
   ~TSession() override;
-
-  std::unique_ptr<TBufParser> CreateParser() override;
 
   // Name lookups of formulas and of the direct operations, on Name's first 32 characters:
   // an own variable comes back in Binding.Own, a host's with its cookie. Throws

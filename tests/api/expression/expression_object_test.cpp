@@ -25,12 +25,11 @@ struct TErrorLog {
   }
 };
 
-TEST_F(ExpressionObject, RaiseErrorsPassesCompileFailuresOnAndKeepsTheParser) {
-  TExpression expression;
+TEST_F(ExpressionObject, RaiseErrorsPassesCompileFailuresOn) {
+  TCustomExpression expression;
   ASSERT_TRUE(expression.RaiseErrors);
   expression.SetExpression("2*3");
   ASSERT_TRUE(expression.HoldsText());
-  EXPECT_EQ(expression.Parser, nullptr);  // only during a compilation
   try {
     expression.SetExpression("(1");
     FAIL() << "no failure passed on";
@@ -40,7 +39,6 @@ TEST_F(ExpressionObject, RaiseErrorsPassesCompileFailuresOnAndKeepsTheParser) {
   }
   EXPECT_EQ(expression.Status, StatusParenthesisExpected);
   EXPECT_FALSE(expression.HoldsText());
-  EXPECT_NE(expression.Parser, nullptr);
   // A failure without a position of its own is placed before the token being read.
   EXPECT_THROW(expression.SetExpression("1+"), EExpressionError);
   EXPECT_EQ(expression.Status, StatusMissingOperand);
@@ -51,7 +49,7 @@ TEST_F(ExpressionObject, RaiseErrorsPassesCompileFailuresOnAndKeepsTheParser) {
 }
 
 TEST_F(ExpressionObject, RaiseErrorsPassesEvaluationFailuresOnAndKeepsTheFormula) {
-  TExpression expression;
+  TCustomExpression expression;
   expression.SetExpression("1 / 0");
   EXPECT_THROW(expression.Evaluate(), EKXException);
   EXPECT_EQ(expression.Status, StatusDivisionByZero);
@@ -65,7 +63,7 @@ TEST_F(ExpressionObject, RaiseErrorsPassesEvaluationFailuresOnAndKeepsTheFormula
 }
 
 TEST_F(ExpressionObject, OnErrorHearsEveryRecordedFailureWhenNothingIsRaised) {
-  TExpression expression;
+  TCustomExpression expression;
   TErrorLog log;
   expression.RaiseErrors = false;
   expression.OnError = {&TErrorLog::Record, &log};
@@ -87,7 +85,9 @@ TEST_F(ExpressionObject, OnErrorHearsEveryRecordedFailureWhenNothingIsRaised) {
 TEST_F(ExpressionObject, OwnVariablesCompileAsOwnReferencesThatKeepTheirRecord) {
   TSession session(0);
   EXPECT_FALSE(session.RaiseErrors);
-  ASSERT_TRUE(static_cast<bool>(session.Parser->OnCreateList));
+  TBufParser parser;
+  session.InstallHooks(parser);  // every list its compilations make comes from the session
+  ASSERT_TRUE(static_cast<bool>(parser.OnCreateList));
   ASSERT_EQ(session.NewVariable("A", static_cast<uint8_t>(TValueType::Integer)), StatusOk);
   ASSERT_EQ(session.NewVariable("B", static_cast<uint8_t>(TValueType::Integer)), StatusOk);
   session.SetExpression("b + a + MAX(a, 1)");
