@@ -62,10 +62,10 @@ void SetDigits(uint64_t N, int Exponent, TDecimalDigits& D) {
 // Rounds A by scaling it with one exact power of ten into [10^14, 10^15) and rounding that
 // to an integer; false where this does not apply (A beyond the exact powers' reach, a
 // subnormal, an exact tie), and RoundExactly decides.
-// The scaled value is Hi + a rest, known exactly or by its sign: times 10^k the fma gives
+// The scaled value is hi + a rest, known exactly or by its sign: times 10^k the fma gives
 // the product's rounding error exactly; divided by 10^k it gives the exact remainder
-// A - Hi * 10^k, whose sign is the sign of the rest. Hi is below 2^50, so a multiple of
-// 1/8 or finer, and the rest is at most half of Hi's unit in the last place: Hi's fraction
+// A - hi * 10^k, whose sign is the sign of the rest. hi is below 2^50, so a multiple of
+// 1/8 or finer, and the rest is at most half of hi's unit in the last place: hi's fraction
 // alone decides unless it is exactly one half; then the rest's sign does, and a rest of
 // zero is a tie. A is at least 2^binary, so 10^floor(binary log10 2) is at most A and the
 // decade is that one or the next.
