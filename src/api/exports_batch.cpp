@@ -115,7 +115,13 @@ class TTextSink : public kx::TRowSink {
     char* text = Base + Index * Stride;
     if (Status == StatusOk) {
       try {
-        kx::CopyToBuffer(text, MaxLen, kx::ValueToText(Value.Get()));
+        if (kx::TypeOf(Value.Get()) == TValueType::Float) {  // the common case, no string
+          char number[kx::FloatTextRoom];
+          const std::size_t length = kx::WriteFloatText(Value.Get().Payload.Float, number);
+          kx::CopyToBuffer(text, MaxLen, std::string_view(number, length));
+        } else {
+          kx::CopyToBuffer(text, MaxLen, kx::ValueToText(Value.Get()));
+        }
         return Status;
       } catch (...) {
         Status = kx::StatusOfCurrentException();  // a value without a text, as KXEVALUATE

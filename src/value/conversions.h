@@ -56,6 +56,11 @@ bool ReadDateTime(std::string_view Text, double& DateTime);
 
 // The 15-significant-digit general format, with the locale's decimal separator.
 std::string FloatToText(double X);
+// Room for any FloatToText text.
+constexpr std::size_t FloatTextRoom = 32;
+// FloatToText's text into Out, which has FloatTextRoom characters of room (no NUL
+// follows); its length.
+std::size_t WriteFloatText(double X, char* Out);
 // The date part of X in the short date format (day count 0 or less shows zeros), and the
 // time of day of X in the long time format. A day count outside the signed 32-bit range
 // raises EInvalidOp.
