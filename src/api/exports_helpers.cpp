@@ -15,7 +15,9 @@ double DateOrFallback(std::string_view Text) noexcept {
   return kx::GuardedOr(kx::DateFailValue, [&] {
     if (!kx::EnsureStarted()) return kx::DateFailValue;  // the regional settings are unread
     const std::string_view text = Text.substr(0, kx::MaxStringLength);
-    return kx::IsDateText(text) ? kx::TextToDate(text) : kx::DateFailValue;
+    double date = kx::DateFailValue;
+    kx::ReadDate(text, date);  // leaves the fallback where the text is no date
+    return date;
   });
 }
 
