@@ -81,21 +81,6 @@ for i in range(0, 129):
 out.append("};")
 out.append("")
 
-# For the angle a = arcsin(i/128), with s = i/128 and c = cos a = sqrt(1 - s^2): the
-# factors (c, s) and (-s, -c), and the angles a, pi/2 - a, pi/2 + a and pi - a. Row 1
-# repeats row 0 (a = 0), so that from row 2 on the two products of the reduction are
-# within a factor 2 of each other and their difference exact.
-out.append("const TAsinRow AsinTable[AsinTableSize] = {")
-for i in range(0, 93):
-    v = mpf(0 if i == 1 else i) / 128
-    c = mpmath.sqrt(1 - v * v)
-    a = mpmath.asin(v)
-    factors = [c, v, -v, -c]
-    angles = [a, mp.pi / 2 - a, mp.pi / 2 + a, mp.pi - a]
-    out.append("    {{%s},\n     {%s}}," % (", ".join(pair(t) for t in factors), ", ".join(pair(t) for t in angles)))
-out.append("};")
-out.append("")
-
 # arcsin near c = j/128, j = 0 … 91: its Taylor coefficients at c, the first two as pairs,
 # the next eight (h^2 … h^9) as doubles.
 out.append("const TAsinSeriesRow AsinSeriesTable[AsinSeriesTableSize] = {")

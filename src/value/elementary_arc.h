@@ -111,83 +111,74 @@ double AcosCareful(double X) {
   return Decided(Offset(base, sign, z.Atan), ArcBound, TElementary::Acos, X);
 }
 
-// The short evaluation of arcsin and arccos: up to sqrt(1/2) from arcsin's Taylor series
-// at the nearest j/128 (AsinBelowSqrtHalf, no root); beyond, as follows. The point
-// (w, a) on the unit circle, w = sqrt(1 - a^2) carried as double-double from
-// (1 - a)(1 + a) exact, has the angle psi from the axis of the larger coordinate, whose
-// sine is the smaller one, s <= sqrt(1/2). With the table's angle alpha = arcsin(i/128)
-// near psi (i = 128 s rounded) and c = cos alpha, delta = sin(psi - alpha) is
-// a c - w i/128 where a is the smaller, and w c - a i/128 = a (-i/128) - w (-c) where w
-// is: |delta| <= 2^-7.5 and psi = alpha + arcsin(delta) by its series to delta^9 (for
-// i = 1 the table takes alpha = 0 and then |delta| <= 2^-6.4, still within the series'
-// reach). No division but the one of w's low part, and no cancellation the double-double
-// products could not carry. The result is T + sigma arcsin(delta) with T = alpha,
-// pi/2 - alpha, pi/2 + alpha or pi - alpha from the table and sigma = +-1. The roundings
-// of the series (2^-52 of at most 2^-25) and of the low parts bound the error below
-// 2^-66 of the result (the largest seen: 2^-66.3): the test allows 2^-63.
+// The short evaluation of arcsin and arccos, one path for all of [0, 1): arcsin's Taylor
+// series at the nearest j/128 (j <= 91) of v, where v = a up to sqrt(1/2) and beyond,
+// v = s = sqrt((1 - a)/2) <= sin(pi/8) with arcsin a = pi/2 - 2 arcsin s. s is carried as
+// sh + sl, sh the double root of (1 - a)/2 (exact beyond 1/2) and sl its remainder over
+// 2 sh, the reciprocal from a single-precision estimate and a Newton step (2^-22) that
+// run beside the root instead of a division after it. The result is Base + K arcsin v
+// with Base 0, pi/2 or pi and K = +-1 or +-2; the series (its rest below 2^-66.3 with the
+// index from an estimate), the roundings of its small terms (2^-52 of at most 2^-16), sl's error
+// and the low parts' sums bound the error below 2^-65 of the result: the test allows 2^-63.
 constexpr double ArcShortBound = 0x1p-63;
 constexpr double SqrtHalf = 0x1.6a09e667f3bccp-1;
 
-// The angle Angle (0: alpha, 1: pi/2 - alpha, 2: pi/2 + alpha, 3: pi - alpha) plus or
-// minus arcsin(delta), for 0 <= A < 1; Beyond: A > sqrt(1/2), so w is the smaller
-// coordinate. Unnormalized: Lo may reach a few units of Hi.
-// sqrt(P) to within 2^-10 or so, for the table's index: an estimate in single precision
-// that runs beside the double root instead of after it.
-inline double RootEstimate(double P) {
+// 1/sqrt(Q) to 1.5 * 2^-12 for Q > 0, in single precision.
+inline double ReciprocalRootEstimate(double Q) {
 #if defined(__SSE2__)
-  const __m128 p = _mm_set_ss(static_cast<float>(P));
-  return _mm_cvtss_f32(_mm_mul_ss(p, _mm_rsqrt_ss(p)));
+  return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(static_cast<float>(Q))));
 #else
-  return __builtin_sqrt(P);
+  return 1 / __builtin_sqrt(Q);
 #endif
 }
 
-inline TDD AngleOnCircle(double A, bool Beyond, std::size_t Angle) {
-  const TDD d = FastTwoSum(1, -A);  // 1 - a
-  const TDD u = FastTwoSum(1, A);   // 1 + a
-  const TDD p = TwoProduct(d.Hi, u.Hi);
-  const double wh = __builtin_sqrt(p.Hi);
-  const double wl = (Remainder(p.Hi, wh, wh) + (p.Lo + (d.Hi * u.Lo + d.Lo * u.Hi))) / (wh + wh);
-  // i = 128 s rounded, by the bits of a sum: no conversion to an integer and back; s from
-  // an estimate of w (the index need not wait for the root; |delta| grows by 2^-11 at
-  // most). Near sqrt(1/2) the smaller of a and w may be the other one than Beyond says:
-  // then a and w are close, and so i is as good.
-  constexpr double Shifter = 0x1.8p45;
-  const TAsinRow& row = AsinTable[BitsOf(__builtin_fmin(A, RootEstimate(p.Hi)) + Shifter) - BitsOf(Shifter)];
-  const TConstantPair* factors = row.Factor + 2 * static_cast<std::size_t>(Beyond);
-  const TConstantPair& f = factors[0];
-  const TConstantPair& g = factors[1];
-  const TDD p1 = TwoProduct(A, f.Hi);
-  const TDD p2 = TwoProduct(wh, g.Hi);
-  const double t = p1.Hi - p2.Hi;  // exact: 0, or within a factor 2 (Sterbenz)
-  const double dl = (p1.Lo - p2.Lo) + ((A * f.Lo - wh * g.Lo) - wl * g.Hi);
-  const double t2 = t * t;
-  const double series =
-      t * t2 * ((0x1.5555555555555p-3 + t2 * 0x1.3333333333333p-4) +
-                t2 * t2 * (0x1.6db6db6db6db7p-5 + t2 * 0x1.f1c71c71c71c7p-6));
-  static constexpr double Sign[4] = {1, -1, 1, -1};
-  const double sign = Sign[Angle];
-  const TConstantPair& base = row.Angle[Angle];
-  const TDD y = FastTwoSum(base.Hi, sign * t);  // |base| >= 1/128 > |t|, or base = 0
-  return {y.Hi, (base.Lo + y.Lo) + sign * (dl + series)};
+// The point of the series for 0 <= A < 1: V + Vl; Near, for the table's index (which so
+// need not wait for the root), V itself or, beyond sqrt(1/2), the estimate of s made a
+// little smaller: V (1 - 2^-9) < Near < V for an estimate within 2^-10; and whether A is
+// beyond sqrt(1/2).
+struct TSeriesPoint {
+  double V;
+  double Vl;
+  double Near;
+  std::size_t Beyond;
+};
+inline TSeriesPoint SeriesPoint(double A) {
+  // A branch: the root's path beside the series' costs more than a mispredicted jump.
+  if (A <= SqrtHalf) return {A, 0, A, 0};
+  const double q = 0.5 - 0.5 * A;  // exact
+  const double sh = __builtin_sqrt(q);
+  const double e = ReciprocalRootEstimate(q);
+  const double r = e * (1.5 - (0.5 * q) * (e * e));  // a Newton step: 2^-22
+  return {sh, Remainder(q, sh, sh) * (0.5 * r), (q * (1 - 0x1p-10)) * e, 1};
 }
 
-// arcsin a for 0 <= a <= sqrt(1/2) without a root: a = c + h with c = j/128 and |h| <=
-// 2^-8, and the table's Taylor series of arcsin at c to h^9 (the rest is below 2^-68.8 of
-// the result); A0 + A1 h carried exactly, the rest in double (at most 2^-16 of the
-// result, its roundings below 2^-67).
-inline TDD AsinBelowSqrtHalf(double A) {
+// Base + K arcsin v; |Base.Hi| >= |K| arcsin v where Base is not 0, so no sum cancels.
+struct TArcBase {
+  double Hi;
+  double Lo;
+  double K;
+};
+
+// Base + K arcsin(V + Vl) for 0 <= V <= sqrt(1/2), |Vl| <= 2^-53 V: V = c + h with
+// c = j/128 the nearest to Near and |h| <= 2^-8 + 2^-10.3, A0 + A1 h carried exactly,
+// the rest in double. Unnormalized: Lo may reach 2^-16 or so of Hi.
+inline TDD AsinSeries(double V, double Vl, double Near, const TArcBase& Base) {
   constexpr double Shifter = 0x1.8p45;
-  const double shifted = A + Shifter;
-  const double h = A - (shifted - Shifter);  // exact
+  const double shifted = Near + Shifter;
+  // Exact (Sterbenz): V >= c/2, as Near <= V makes c = 2^-7 only for V > 2^-8.
+  const double h = V - (shifted - Shifter);
   const TAsinSeriesRow& row = AsinSeriesTable[BitsOf(shifted) - BitsOf(Shifter)];
   const double h2 = h * h;
   const double* c = row.A;
   const double tail = h2 * (((c[0] + c[1] * h) + (c[2] + c[3] * h) * h2) +
                             ((c[4] + c[5] * h) + (c[6] + c[7] * h) * h2) * (h2 * h2));
   const TDD p = TwoProduct(row.A1.Hi, h);
-  const TDD y = FastTwoSum(row.A0.Hi, p.Hi);  // |A0| >= 1/128 > |A1 h|, or A0 = 0
-  return FastTwoSum(y.Hi, (row.A0.Lo + y.Lo) + ((p.Lo + row.A1.Lo * h) + tail));
+  const double k = Base.K;
+  const TDD b = FastTwoSum(Base.Hi, k * row.A0.Hi);  // k A0 exact; |A0| <= |Base| or Base = 0
+  const TDD y = FastTwoSum(b.Hi, k * p.Hi);          // |A0| >= 1/128 > |A1 h|, or A0 = 0
+  // Vl moves arcsin by A1 Vl and 2 A2 h Vl (up to 2^-63 of it); the rest is below 2^-70.
+  const double low = ((p.Lo + row.A1.Lo * h) + tail) + Vl * (row.A1.Hi + 2 * c[0] * h);
+  return {y.Hi, ((b.Lo + (Base.Lo + k * row.A0.Lo)) + y.Lo) + k * low};
 }
 
 inline double ShortOrCareful(TDD Y, double (*Careful)(double), double X) {
@@ -199,19 +190,24 @@ double AsinKernel(double X) {
   const double a = Magnitude(X);
   // NaN, |x| >= 1 and the tiny arguments; quiet comparisons (no flag for a NaN).
   if (!(__builtin_isless(a, 1.0) && __builtin_isgreater(a, 0x1p-26))) return AsinCareful(X);
-  // Up to sqrt(1/2) by the series; beyond, arcsin a = pi/2 - psi. Odd.
-  const TDD y = a <= SqrtHalf ? AsinBelowSqrtHalf(a) : AngleOnCircle(a, true, 1);
-  return ShortOrCareful(WithSignOf(X, y), &AsinCareful, X);
+  // arcsin a, or pi/2 - 2 arcsin s beyond sqrt(1/2); odd, by the table too.
+  static constexpr TArcBase Bases[4] = {
+      {0, 0, 1}, {HalfPi.Hi, HalfPi.Lo, -2}, {0, 0, -1}, {-HalfPi.Hi, -HalfPi.Lo, 2}};
+  const TSeriesPoint v = SeriesPoint(a);
+  const std::size_t negative = X < 0;
+  return ShortOrCareful(AsinSeries(v.V, v.Vl, v.Near, Bases[v.Beyond + 2 * negative]), &AsinCareful, X);
 }
 
 double AcosKernel(double X) {
   const double a = Magnitude(X);
   if (!__builtin_isless(a, 1.0)) return AcosCareful(X);  // NaN too, quietly
-  // arccos a = pi/2 - psi (a <= w) or psi; arccos -a = pi/2 + psi or pi - psi.
-  // Up to sqrt(1/2), pi/2 -+ arcsin a by the series; beyond, psi or pi - psi.
-  const bool negative = X < 0;
-  if (a <= SqrtHalf) return ShortOrCareful(Offset(HalfPi, negative ? 1 : -1, AsinBelowSqrtHalf(a)), &AcosCareful, X);
-  return ShortOrCareful(AngleOnCircle(a, true, negative ? 3 : 0), &AcosCareful, X);
+  // arccos a = pi/2 - arcsin a, or 2 arcsin s beyond sqrt(1/2); arccos -a = pi/2 +
+  // arcsin a, or pi - 2 arcsin s.
+  static constexpr TArcBase Bases[4] = {
+      {HalfPi.Hi, HalfPi.Lo, -1}, {0, 0, 2}, {HalfPi.Hi, HalfPi.Lo, 1}, {PiDD.Hi, PiDD.Lo, -2}};
+  const TSeriesPoint v = SeriesPoint(a);
+  const std::size_t negative = X < 0;
+  return ShortOrCareful(AsinSeries(v.V, v.Vl, v.Near, Bases[v.Beyond + 2 * negative]), &AcosCareful, X);
 }
 
 }  // namespace

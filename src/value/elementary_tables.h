@@ -36,20 +36,8 @@ extern const TConstantPair TanTable[SinCosTableSize];  // tan(i/128)
 constexpr int AtanTableSize = 129;
 extern const TConstantPair AtanTable[AtanTableSize];
 
-// For a = arcsin(i/128), i = 0 … 92 (the smaller coordinate of a point on the unit circle
-// is at most sqrt(1/2), a little beyond where it was rounded), with c = cos a: the factors
-// (c, i/128) and (-i/128, -c), and the angles a, pi/2 - a, pi/2 + a and pi - a (what
-// arcsin and arccos are made of). Row 1 repeats row 0: the reduction by angle 0 serves
-// there, and the products it subtracts from row 2 on are within a factor 2.
-constexpr int AsinTableSize = 93;
-struct TAsinRow {
-  TConstantPair Factor[4];
-  TConstantPair Angle[4];
-};
-extern const TAsinRow AsinTable[AsinTableSize];
-
 // arcsin(c + h) = A0 + A1 h + A[0] h^2 + … + A[7] h^9 near c = j/128, j = 0 … 91 (up to
-// sqrt(1/2), where the square root takes over).
+// sqrt(1/2); beyond, the series is taken at sqrt((1 - a)/2)).
 constexpr int AsinSeriesTableSize = 92;
 struct TAsinSeriesRow {
   TConstantPair A0;

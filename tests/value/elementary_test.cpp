@@ -251,6 +251,32 @@ std::vector<THardCase> HardCases() {
 }
 INSTANTIATE_TEST_SUITE_P(Arguments, ElementaryHardCases, ::testing::ValuesIn(HardCases()));
 
+// Beyond sqrt(1/2) arcsin and arccos index their table by an estimate of
+// sqrt((1 - a)/2): around each point where that root crosses from one row to the next,
+// the estimate's row may differ from the nearest one, and the nearest double must hold.
+TEST(ElementaryArcs, RowEdgesOfTheRootAreNearest) {
+  const bool fused = HasFusedMultiplyAdd();
+  int misrounded = 0;
+  for (int j = 1; j <= 50; ++j) {
+    const double edge = (j - 0.5) / 128;
+    for (int k = -20; k <= 20; ++k) {
+      const double s = edge * (1 + k * 0x1p-13);
+      for (const double x : {1 - 2 * s * s, -(1 - 2 * s * s)}) {
+        for (const TElementary function : {TElementary::Asin, TElementary::Acos}) {
+          const TFunctionUnderTest& f = Of(function);
+          const double want = OracleNearest(function, x);
+          const double generic = (GenericKernels.*f.Kernel)(x);
+          const double viaFused = fused ? (FusedKernels.*f.Kernel)(x) : want;
+          if ((!SameDouble(generic, want) || !SameDouble(viaFused, want)) && ++misrounded <= 5)
+            ADD_FAILURE() << f.Name << "(" << std::hexfloat << x << ") = " << generic << " / " << viaFused
+                          << ", MPFR " << want;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(misrounded, 0);
+}
+
 // Special values and the flags they raise; a NaN argument comes back without a flag.
 struct TSpecialCase {
   TElementary Function;
