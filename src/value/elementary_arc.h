@@ -174,7 +174,7 @@ inline TDD AsinSeries(double V, double Vl, double Near, const TArcBase& Base) {
                             ((c[4] + c[5] * h) + (c[6] + c[7] * h) * h2) * (h2 * h2));
   const TDD p = TwoProduct(row.A1.Hi, h);
   const double k = Base.K;
-  const TDD b = FastTwoSum(Base.Hi, k * row.A0.Hi);  // k A0 exact; |A0| <= |Base| or Base = 0
+  const TDD b = FastTwoSum(Base.Hi, k * row.A0.Hi);  // k A0 exact; |k A0| <= |Base| or Base = 0
   const TDD y = FastTwoSum(b.Hi, k * p.Hi);          // |A0| >= 1/128 > |A1 h|, or A0 = 0
   // Vl moves arcsin by A1 Vl and 2 A2 h Vl (up to 2^-63 of it); the rest is below 2^-70.
   const double low = ((p.Lo + row.A1.Lo * h) + tail) + Vl * (row.A1.Hi + 2 * c[0] * h);

@@ -73,30 +73,6 @@ inline double DoubleOfBits(uint64_t Bits) {
 }
 inline double Magnitude(double X) { return __builtin_fabs(X); }  // exact, no flag
 
-// A if C, else B, without a branch (the choice is random in a sweep of arguments, and a
-// compiler turns a conditional expression of doubles into a jump).
-inline double Select(bool C, double A, double B) {
-  const uint64_t mask = uint64_t{0} - static_cast<uint64_t>(C);
-#if defined(__SSE2__)
-  // In the vector registers: the operands need not travel to the integer unit and back.
-  const __m128d m = _mm_castsi128_pd(_mm_cvtsi64_si128(static_cast<long long>(mask)));
-  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, _mm_set_sd(A)), _mm_andnot_pd(m, _mm_set_sd(B))));
-#else
-  return DoubleOfBits((BitsOf(A) & mask) | (BitsOf(B) & ~mask));
-#endif
-}
-
-// Y with its sign turned where X is negative: both parts' sign bits flipped.
-inline TDD WithSignOf(double X, TDD Y) {
-#if defined(__SSE2__)
-  const __m128d sign = _mm_and_pd(_mm_set_sd(X), _mm_set_sd(-0.0));
-  return {_mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(Y.Hi), sign)), _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(Y.Lo), sign))};
-#else
-  const uint64_t sign = BitsOf(X) & (uint64_t{1} << 63);
-  return {DoubleOfBits(BitsOf(Y.Hi) ^ sign), DoubleOfBits(BitsOf(Y.Lo) ^ sign)};
-#endif
-}
-
 // X rounded to a whole number, for |X| < 2^51, without a library call.
 inline double NearestWhole(double X) {
   constexpr double Shifter = 0x1.8p52;
