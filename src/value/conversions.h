@@ -40,8 +40,6 @@ uint8_t TextToBoolean(std::string_view Text);
 // The short date of X, then a blank and the long time when X has a fractional part;
 // never a time alone.
 std::string DateToText(double X);
-// True when Text reads as a date by the date rule (date only, blanks may follow).
-bool IsDateText(std::string_view Text);
 
 // The single rules behind the conversions above; each raises EConvertError.
 int32_t TextToInteger(std::string_view Text);  // blanks, sign, decimal or $hex digits

@@ -33,7 +33,6 @@ void AppendNumber(std::string& Text, int32_t N, int Width) {
   Text += digits;
 }
 
-
 // Length of the run of the letter at Format[I], compared without case.
 std::size_t RunLength(std::string_view Format, std::size_t I) {
   std::size_t n = 1;
@@ -254,11 +253,6 @@ double TextToDate(std::string_view Text) {
   double date = 0;
   if (!ReadDate(Text, date)) throw EConvertError();
   return date;
-}
-
-bool IsDateText(std::string_view Text) {
-  double date = 0;
-  return ReadDate(Text, date);
 }
 
 double TextToTime(std::string_view Text) {

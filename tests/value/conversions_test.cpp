@@ -192,9 +192,11 @@ TEST_F(Conversions, TimeRule) {
   EXPECT_NEAR(TextToDateTime("12/25/95 18:00"), 728652.75, 1e-9);
   EXPECT_EQ(StatusOf([] { TextToDateTime("12/25/95 x"); }), StatusConversionError);
   EXPECT_EQ(StatusOf([] { TextToDateTime("18:00"); }), StatusConversionError);
-  EXPECT_TRUE(IsDateText("12/25/95  "));
-  EXPECT_FALSE(IsDateText("12/25/95 18:00"));
-  EXPECT_FALSE(IsDateText("abc"));
+  // The date rule alone: blanks may follow, a time may not.
+  double date = 0;
+  EXPECT_TRUE(ReadDate("12/25/95  ", date));
+  EXPECT_FALSE(ReadDate("12/25/95 18:00", date));
+  EXPECT_FALSE(ReadDate("abc", date));
 }
 
 TEST_F(Conversions, ScalarReaders) {
