@@ -86,14 +86,7 @@ class TNumberSink : public kx::TRowSink {
     }
     for (int i = 0; i < Count; ++i, row += Stride) {
       if (Redo != nullptr && Redo[i] != 0) continue;
-      if (Type == TValueType::Float) {
-        std::memcpy(row, &Values[i], sizeof(double));
-      } else if (Type == TValueType::Integer) {
-        const int32_t n = static_cast<int32_t>(Values[i]);
-        std::memcpy(row, &n, sizeof n);
-      } else {
-        *row = Values[i] != 0 ? 1 : 0;
-      }
+      kx::StoreBlockResult(Type, Values[i], row);
     }
     return 0;
   }

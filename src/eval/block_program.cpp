@@ -400,16 +400,7 @@ void StoreBlockResults(TValueType Type, const double* Values, unsigned char* Out
   } else if (Type == TValueType::Float && Stride == sizeof(double)) {
     std::memcpy(Out, Values, sizeof(double) * static_cast<std::size_t>(Count));
   } else {
-    for (int i = 0; i < Count; ++i, Out += Stride) {
-      if (Type == TValueType::Float) {
-        std::memcpy(Out, &Values[i], sizeof(double));
-      } else if (Type == TValueType::Integer) {
-        const int32_t n = static_cast<int32_t>(Values[i]);
-        std::memcpy(Out, &n, sizeof n);
-      } else {
-        *Out = Values[i] != 0 ? 1 : 0;
-      }
-    }
+    for (int i = 0; i < Count; ++i, Out += Stride) StoreBlockResult(Type, Values[i], Out);
   }
 }
 

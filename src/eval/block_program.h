@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -67,6 +68,19 @@ class TBlockProgram {
   double* Blocks = nullptr;           // the first of them
   TValueType Result = TValueType::NoValue;
 };
+
+// Writes one result of Type as a run gives it (Integer, Float or Boolean) as an element of
+// that type at Out.
+inline void StoreBlockResult(TValueType Type, double Value, unsigned char* Out) {
+  if (Type == TValueType::Float) {
+    std::memcpy(Out, &Value, sizeof(double));
+  } else if (Type == TValueType::Integer) {
+    const int32_t n = static_cast<int32_t>(Value);
+    std::memcpy(Out, &n, sizeof n);
+  } else {
+    *Out = Value != 0 ? 1 : 0;
+  }
+}
 
 // Writes Count results of Type as a run gives them (Integer, Float or Boolean) as elements
 // of that type, Stride bytes apart from Out on.
